@@ -1,0 +1,66 @@
+// UDP client component: one IPv4 datagram socket, made at first use and kept
+// until the component is destroyed; every broadcast switches the broadcast
+// option on for the send only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vcl/classes.h"
+#include "vcl/sysutils.h"
+
+namespace indy {
+
+class EIdException : public vcl::Exception {
+public:
+    using vcl::Exception::Exception;
+};
+class EIdInvalidSocket : public EIdException {
+public:
+    EIdInvalidSocket() : EIdException("Cannot allocate socket.") {}
+};
+class EIdPackageSizeTooBig : public EIdException {
+public:
+    EIdPackageSizeTooBig() : EIdException("Package Size Too Big.") {}
+};
+class EIdNotAllBytesSent : public EIdException {
+public:
+    EIdNotAllBytesSent() : EIdException("Not all bytes sent.") {}
+};
+// "Socket Error # <code>", a line break, and the error's description.
+class EIdSocketError : public EIdException {
+public:
+    explicit EIdSocketError(int code);
+    int LastError() const { return code_; }
+
+private:
+    int code_;
+};
+
+class TIdUDPClient : public vcl::TComponent {
+public:
+    explicit TIdUDPClient(vcl::TComponent* owner);
+    ~TIdUDPClient() override;
+
+    int Port = 0;
+    bool BroadcastEnabled = false;
+
+    // Sends `data` byte for byte as one datagram to 255.255.255.255:port.
+    void Broadcast(std::string_view data, std::uint16_t port);
+    // Sends one datagram to a dotted IPv4 address (no name lookup).
+    void Send(std::string_view host, std::uint16_t port, std::string_view data);
+
+    bool SetProperty(const std::string& name, const vcl::TPropValue& value) override;
+
+    // Registers the class with the form reader.
+    static void Register();
+
+private:
+    int EnsureSocket();
+    void SetBroadcastOption(int fd, int value);
+
+    int fd_ = -1;
+};
+
+}  // namespace indy
