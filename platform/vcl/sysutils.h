@@ -42,6 +42,11 @@ extern TFormatSettings FormatSettings;
 
 // Fills FormatSettings from LC_NUMERIC and LC_TIME of the current locale.
 void ReadFormatSettingsFromLocale();
+// Sets the hour style, 12/24-hour clock, time separator and designator place
+// of `settings` from a strftime time format such as LC_TIME's T_FMT; %r is
+// expanded with `ampmFormat` (T_FMT_AMPM). Other fields are left alone.
+void ApplyTimeFormat(TFormatSettings& settings, std::string_view timeFormat,
+                     std::string_view ampmFormat);
 
 // Fixed-point text (ffFixed) with 15 significant digits and `decimals` decimals.
 std::string FloatToStrFixed(double value, int decimals);

@@ -22,7 +22,9 @@ namespace {
 bool g_isolated = false;
 std::string g_error = "network isolation was never attempted";
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Errno(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 bool WriteFile(const char* path, const std::string& text) {
     std::ofstream out(path);
@@ -80,8 +82,12 @@ void IsolateNetwork() {
     close(fd);
 }
 
-bool NetworkIsolated() { return g_isolated; }
-const std::string& IsolationError() { return g_error; }
+bool NetworkIsolated() {
+    return g_isolated;
+}
+const std::string& IsolationError() {
+    return g_error;
+}
 
 ScopedNoRoute::ScopedNoRoute() {
     if (!g_isolated) throw std::runtime_error("ScopedNoRoute outside the private namespace");
@@ -119,7 +125,8 @@ std::optional<Datagram> UdpReceiver::Receive(std::chrono::milliseconds timeout) 
     char buffer[65536];
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    const ssize_t n =
+        recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) return std::nullopt;
     return Datagram{std::string(buffer, static_cast<std::size_t>(n)), ntohs(from.sin_port)};
 }

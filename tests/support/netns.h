@@ -19,7 +19,7 @@ const std::string& IsolationError();
 
 // Removes the default route for the life of the object (sends then fail).
 class ScopedNoRoute {
-public:
+  public:
     ScopedNoRoute();
     ~ScopedNoRoute();
     ScopedNoRoute(const ScopedNoRoute&) = delete;
@@ -33,25 +33,26 @@ struct Datagram {
 
 // A UDP receiver on 0.0.0.0:port inside the test's namespace.
 class UdpReceiver {
-public:
+  public:
     explicit UdpReceiver(std::uint16_t port = 16520);
     ~UdpReceiver();
     UdpReceiver(const UdpReceiver&) = delete;
     UdpReceiver& operator=(const UdpReceiver&) = delete;
-    std::optional<Datagram> Receive(std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
+    std::optional<Datagram> Receive(
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
     // Datagrams already waiting, without blocking.
     int Pending();
 
-private:
+  private:
     int fd_ = -1;
 };
 
 }  // namespace testsupport
 
 // Tests that send stop here, loudly, when the namespace could not be made.
-#define REQUIRE_ISOLATED_NETWORK()                                                     \
-    do {                                                                               \
-        if (!testsupport::NetworkIsolated())                                           \
-            FAIL() << "no private network namespace, nothing sent: "                   \
-                   << testsupport::IsolationError();                                   \
+#define REQUIRE_ISOLATED_NETWORK()                                   \
+    do {                                                             \
+        if (!testsupport::NetworkIsolated())                         \
+            FAIL() << "no private network namespace, nothing sent: " \
+                   << testsupport::IsolationError();                 \
     } while (0)

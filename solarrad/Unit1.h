@@ -1,0 +1,15 @@
+// The solar-radiation node window.
+#pragma once
+
+#include "node/DecimalNodeForm.h"
+
+namespace solarrad {
+
+class TForm1 : public node::TDecimalNodeForm {
+  public:
+    explicit TForm1(vcl::TComponent* Owner);
+};
+
+extern TForm1* Form1;
+
+}  // namespace solarrad
