@@ -59,9 +59,7 @@ std::string TDecimalNodeForm::NormalizeValueText(const std::string& text) const 
     return ValueText(TextToValue(text));
 }
 
-double TDecimalNodeForm::ShakeValue(double x) const {
-    return ShakeDecimal(x, Settings.JitterStep);
-}
+double TDecimalNodeForm::ShakeValue(double x) const { return ShakeDecimal(x, Settings.JitterStep); }
 
 void TDecimalNodeForm::StepEdit(vcl::TEdit* edit, double step) {
     const double x = TextToValue(edit->Text());

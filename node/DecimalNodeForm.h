@@ -19,7 +19,7 @@ struct DecimalSettings {
 };
 
 class TDecimalNodeForm : public TNodeForm {
-  public:
+public:
     TDecimalNodeForm(vcl::TComponent* owner, std::string_view description,
                      const DecimalSettings& settings);
 
@@ -65,10 +65,10 @@ class TDecimalNodeForm : public TNodeForm {
 
     void BindControls() override;
 
-  protected:
+protected:
     bool MakeValueText(TObject* Sender, std::string& text) override;
 
-  private:
+private:
     // Adds the step in extended precision and writes the result back as the
     // value text of its general text.
     void StepEdit(vcl::TEdit* edit, double step);

@@ -48,13 +48,9 @@ void TNodeForm::BindControls() {
     RadioGroup1 = Control<vcl::TRadioGroup>("RadioGroup1");
 }
 
-void TNodeForm::AddLog(const std::string& line) {
-    Memo1->Lines().Add(line);
-}
+void TNodeForm::AddLog(const std::string& line) { Memo1->Lines().Add(line); }
 
-void TNodeForm::FormClose(TObject*, vcl::TCloseAction&) {
-    AddLog("終了します");
-}
+void TNodeForm::FormClose(TObject*, vcl::TCloseAction&) { AddLog("終了します"); }
 
 void TNodeForm::SetCcmFieldsEnabled(bool enabled) {
     EditCCM1->SetEnabled(enabled);
@@ -128,9 +124,7 @@ void TNodeForm::RadioGroup1Click(TObject*) {
     }
 }
 
-void TNodeForm::BtnCycleResetClick(TObject*) {
-    CycleCount = 0;
-}
+void TNodeForm::BtnCycleResetClick(TObject*) { CycleCount = 0; }
 
 void TNodeForm::BtnOpenFileClick(TObject*) {
     if (!OpenDialog1->Execute()) return;

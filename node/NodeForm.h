@@ -22,7 +22,7 @@ using vcl::TObject;
 inline constexpr int kLogLines = 15;
 
 class TNodeForm : public vcl::TForm {
-  public:
+public:
     TNodeForm(vcl::TComponent* owner, std::string_view description);
     ~TNodeForm() override;
 
@@ -72,7 +72,7 @@ class TNodeForm : public vcl::TForm {
 
     void BindControls() override;
 
-  protected:
+protected:
     // Steps 2 to 4 of a tick: the value of the selected mode as the text that
     // is logged, shown and sent. False when the file mode ended the tick.
     virtual bool MakeValueText(TObject* Sender, std::string& text) = 0;

@@ -26,9 +26,7 @@ std::unique_ptr<TValueFile> TValueFile::Open(const std::string& path) {
     return std::unique_ptr<TValueFile>(new TValueFile(file));
 }
 
-TValueFile::~TValueFile() {
-    std::fclose(file_);
-}
+TValueFile::~TValueFile() { std::fclose(file_); }
 
 bool TValueFile::ReadLine(std::string& line) {
     line.clear();

@@ -10,7 +10,7 @@
 namespace node {
 
 class TValueFile {
-  public:
+public:
     static constexpr std::size_t kMaxPiece = 127;
 
     // Only a regular file opens: a folder would open on Linux and a FIFO would
@@ -26,7 +26,7 @@ class TValueFile {
     // Back to the first byte, with the end of the data forgotten.
     void Rewind();
 
-  private:
+private:
     explicit TValueFile(std::FILE* file) : file_(file) {}
     std::FILE* file_;
     bool ended_ = false;  // a Ctrl-Z was met

@@ -6,7 +6,7 @@
 namespace solarrad {
 
 class TForm1 : public node::TDecimalNodeForm {
-  public:
+public:
     explicit TForm1(vcl::TComponent* Owner);
 };
 

@@ -10,21 +10,15 @@ namespace crt {
 
 namespace {
 
-constexpr std::uint32_t NextState(std::uint32_t state) {
-    return state * 22695477u + 1u;
-}
+constexpr std::uint32_t NextState(std::uint32_t state) { return state * 22695477u + 1u; }
 
 // The runtime seeds with 1 and draws once before main runs.
 constexpr std::uint32_t kStartState = NextState(1);
 
 std::uint32_t randState = kStartState;
 
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -38,9 +32,7 @@ void srand(std::uint32_t seed) {
     rand();
 }
 
-void ResetRandToProcessStart() {
-    randState = kStartState;
-}
+void ResetRandToProcessStart() { randState = kStartState; }
 
 double atof(std::string_view text) {
     std::size_t i = 0;

@@ -53,6 +53,9 @@ public:
 
     bool SetProperty(const std::string& name, const vcl::TPropValue& value) override;
 
+    // The socket, -1 before the first send (tests).
+    int SocketHandle() const { return fd_; }
+
     // Registers the class with the form reader.
     static void Register();
 

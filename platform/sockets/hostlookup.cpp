@@ -1,7 +1,79 @@
-// Placeholder: being written.
 #include "sockets/hostlookup.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace sockets {
-HostLookup& SystemHostLookup() { throw 0; }
-std::string AddressToText(std::uint32_t) { return ""; }
+namespace {
+
+// A resolver answer bigger than this is not a host entry anyone can use.
+constexpr std::size_t kMaxEntryBuffer = std::size_t{1} << 24;
+
+class SystemLookup final : public HostLookup {
+public:
+    // Nothing to start or end on this system.
+    int Startup() override { return 0; }
+    void Cleanup() override {}
+
+    int GetHostName(char* buffer, int size) override {
+        if (buffer == nullptr || size <= 0) return -1;
+        const auto length = static_cast<std::size_t>(size);
+        if (gethostname(buffer, length) != 0) return -1;
+        // Some systems cut a long name without saying so; a cut name is no name.
+        if (std::memchr(buffer, '\0', length) == nullptr) {
+            buffer[length - 1] = '\0';
+            return -1;
+        }
+        return 0;
+    }
+
+    bool GetHostByName(const char* name, std::vector<std::uint32_t>& addresses) override {
+        addresses.clear();
+        if (name == nullptr) return false;
+        std::vector<char> buffer(1024);
+        hostent entry{};
+        hostent* result = nullptr;
+        while (true) {
+            int error = 0;
+            const int rc =
+                gethostbyname_r(name, &entry, buffer.data(), buffer.size(), &result, &error);
+            const bool tooSmall =
+                rc == ERANGE || (result == nullptr && error == NETDB_INTERNAL && errno == ERANGE);
+            if (!tooSmall) break;
+            if (buffer.size() >= kMaxEntryBuffer) return false;
+            buffer.resize(buffer.size() * 2);
+        }
+        if (result == nullptr || result->h_addrtype != AF_INET ||
+            result->h_length != sizeof(std::uint32_t))
+            return false;
+        for (char** address = result->h_addr_list; address != nullptr && *address != nullptr;
+             ++address) {
+            std::uint32_t value;
+            std::memcpy(&value, *address, sizeof value);
+            addresses.push_back(value);
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+HostLookup& SystemHostLookup() {
+    static SystemLookup lookup;
+    return lookup;
+}
+
+std::string AddressToText(std::uint32_t networkOrderAddress) {
+    in_addr address{};
+    address.s_addr = networkOrderAddress;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
 }  // namespace sockets

@@ -18,9 +18,9 @@ namespace vcl {
 class TWinControl;
 
 struct TFont {
-    std::string Name;        // empty: the parent's
-    int Height = 0;          // negative: character height in pixels; 0: the parent's
-    std::string Charset;     // kept for completeness; texts are Unicode here
+    std::string Name;     // empty: the parent's
+    int Height = 0;       // negative: character height in pixels; 0: the parent's
+    std::string Charset;  // kept for completeness; texts are Unicode here
     std::string Color = "clWindowText";
     std::vector<std::string> Style;
 };
@@ -57,21 +57,26 @@ protected:
     void ApplyFont();
 
     TWinControl* parent_;
-    QWidget* widget_ = nullptr;
+    QWidget* widget_ = nullptr;  // null once Qt has deleted it with its parent
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     int tabOrder_ = -1;
     bool tabStop_ = true;
     bool parentFont_ = true;
     TFont font_;
+
+private:
+    friend class TWinControl;
 };
 
 // A control that holds other controls; its widget is their parent widget.
 class TWinControl : public TControl {
 public:
     using TControl::TControl;
+    ~TWinControl() override;
     const std::vector<TControl*>& Controls() const { return controls_; }
     void InsertControl(TControl* control) { controls_.push_back(control); }
+    void RemoveControl(TControl* control);
     // Orders keyboard focus by TabOrder, recursively.
     void ApplyTabOrder();
 
@@ -94,6 +99,7 @@ protected:
 private:
     std::string caption_;
     bool autoSize_ = true;
+    bool designing_ = false;  // sized to the text once the design values are in
 };
 
 class TButton : public TControl {
@@ -193,6 +199,7 @@ private:
     std::vector<std::string> items_;
     std::vector<QWidget*> buttons_;
     int itemIndex_ = -1;
+    bool updating_ = false;  // ItemIndex set by code: no OnClick
 };
 
 // Integer spin edit. Value reads the text: a text that is no 32-bit integer
@@ -239,12 +246,15 @@ public:
     bool SetProperty(const std::string& name, const TPropValue& value) override;
     bool SetEvent(const std::string& name, const std::string& handlerName,
                   const TMethodTable& methods) override;
+    // The Qt timer underneath (tests look at its countdown).
+    const QTimer* QtTimer() const { return timer_; }
 
 private:
     void Restart();
     QTimer* timer_;
     bool enabled_ = true;
     unsigned interval_ = 1000;
+    unsigned generation_ = 0;  // a tick of an earlier countdown is dropped
 };
 
 // Modal open-file dialog; the operator may name a file that does not exist.

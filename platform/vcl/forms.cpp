@@ -1,1 +1,266 @@
 #include "vcl/forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+namespace {
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The executable as the system started it, else as the command line names it.
+std::string ProgramFile(int argc, char** argv) {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return exe.string();
+    return argc > 0 && argv[0] != nullptr ? argv[0] : "";
+}
+}  // namespace
+
+void CallGuarded(const std::function<void()>& call) {
+    std::string message;
+    try {
+        call();
+        return;
+    } catch (const Exception& e) {
+        message = e.Message();
+    } catch (...) {
+        // Not one of the class library's: a box without text.
+    }
+    // Shown outside the handler, so the exception is gone while the box is open.
+    try {
+        if (Application != nullptr) Application->ShowException(message);
+    } catch (...) {
+    }
+}
+
+// --- TForm ------------------------------------------------------------------
+
+class TForm::Window : public QWidget {
+public:
+    explicit Window(TForm* form) : form_(form) {}
+    void Detach() { form_ = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        bool accept = true;
+        if (form_ != nullptr) form_->HandleClose(accept);
+        event->setAccepted(accept);
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (form_ != nullptr) form_->HandlePaint();
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (form_ == nullptr || form_->shownOnce_) return;
+        form_->shownOnce_ = true;
+        if (!form_->centerOnDesktop_) return;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            // The designed outer size stands for the frame, which is not known yet.
+            const QRect desk = screen->availableGeometry();
+            move(desk.x() + (desk.width() - form_->width_) / 2,
+                 desk.y() + (desk.height() - form_->height_) / 2);
+        }
+    }
+
+private:
+    TForm* form_;
+};
+
+TForm::TForm(TComponent* owner, std::string_view description)
+    : TWinControl(owner, nullptr), description_(description) {
+    visible_ = false;
+    parentFont_ = false;
+    AttachWidget(new Window(this));
+}
+
+TForm::~TForm() {
+    if (widget_ != nullptr) static_cast<Window*>(widget_)->Detach();
+    if (Application != nullptr && Application->mainForm_ == this) Application->mainForm_ = nullptr;
+}
+
+void TForm::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    widget_->setWindowTitle(Q(caption));
+}
+
+void TForm::ApplyBounds() {
+    // Width and Height are the outer size of a Windows frame.
+    widget_->resize(std::max(width_ - 16, 0), std::max(height_ - 39, 0));
+    widget_->move(left_, top_);
+}
+
+void TForm::DoCreate() {
+    if (TNotifyEvent event = OnCreate) CallGuarded([&] { event(this); });
+}
+
+void TForm::Show() {
+    SetVisible(true);
+    widget_->activateWindow();
+}
+
+void TForm::Close() { widget_->close(); }
+
+void TForm::HandleClose(bool& accept) {
+    TCloseAction action = TCloseAction::caHide;
+    if (TCloseEvent event = OnClose) {
+        bool done = false;
+        CallGuarded([&] {
+            event(this, action);
+            done = true;
+        });
+        if (!done) action = TCloseAction::caNone;  // a failed OnClose keeps the window
+    }
+    accept = action != TCloseAction::caNone;
+    if (!accept) return;
+    if (Application != nullptr && Application->MainForm() == this) {
+        if (Application->running_) QCoreApplication::exit(0);
+    } else if (action == TCloseAction::caMinimize) {
+        accept = false;
+        widget_->showMinimized();
+        return;
+    }
+    visible_ = false;
+}
+
+void TForm::HandlePaint() {
+    if (TNotifyEvent event = OnPaint) CallGuarded([&] { event(this); });
+}
+
+bool TForm::SetProperty(const std::string& name, const TPropValue& value) {
+    if (name == "Caption") {
+        SetCaption(value.AsString());
+        return true;
+    }
+    if (name == "Position") {
+        const std::string& position = value.AsIdent();
+        if (position != "poDesigned" && position != "poDesktopCenter" &&
+            position != "poScreenCenter")
+            throw EReadError("design value " + position + " is not supported");
+        centerOnDesktop_ = position != "poDesigned";
+        return true;
+    }
+    if (name == "BorderIcons") {
+        if (value.kind != TPropValue::Kind::Set) throw EReadError("design value is not a set");
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        for (const std::string& icon : value.items) {
+            if (icon == "biSystemMenu")
+                flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            else if (icon == "biMinimize")
+                flags |= Qt::WindowMinimizeButtonHint;
+            else if (icon == "biMaximize")
+                flags |= Qt::WindowMaximizeButtonHint;
+            else if (icon != "biHelp")
+                throw EReadError("border icon " + icon + " is not supported");
+        }
+        maximizeButton_ = flags.testFlag(Qt::WindowMaximizeButtonHint);
+        widget_->setWindowFlags(flags);
+        return true;
+    }
+    // Design-time facts of Windows that change nothing here.
+    if (name == "OldCreateOrder") {
+        value.AsBool();
+        return true;
+    }
+    if (name == "PixelsPerInch" || name == "TextHeight") {
+        value.AsInt();
+        return true;
+    }
+    return TWinControl::SetProperty(name, value);
+}
+
+bool TForm::SetEvent(const std::string& name, const std::string& handlerName,
+                     const TMethodTable& methods) {
+    if (name == "OnClose") {
+        const TCloseEvent* handler = methods.FindClose(handlerName);
+        if (handler == nullptr) return false;
+        OnClose = *handler;
+        return true;
+    }
+    TNotifyEvent* slot = name == "OnCreate" ? &OnCreate : name == "OnPaint" ? &OnPaint : nullptr;
+    if (slot == nullptr) return TWinControl::SetEvent(name, handlerName, methods);
+    const TNotifyEvent* handler = methods.FindNotify(handlerName);
+    if (handler == nullptr) return false;
+    *slot = *handler;
+    return true;
+}
+
+void TForm::ThrowMissing(const std::string& name) {
+    throw EComponentError("the window has no control " + name + " of the expected class");
+}
+
+// --- TApplication -----------------------------------------------------------
+
+TApplication::TApplication(int& argc, char** argv)
+    : TComponent(nullptr), qt_(std::make_unique<QApplication>(argc, argv)) {
+    Application = this;
+    // Only the main form's closing ends the message loop.
+    qt_->setQuitOnLastWindowClosed(false);
+    // QApplication has set the process locale from the environment by now.
+    ReadFormatSettingsFromLocale();
+    Title = TitleFromFileName(ProgramFile(argc, argv));
+}
+
+TApplication::~TApplication() {
+    // The forms and their widgets must go while Qt is still there.
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+    mainForm_ = nullptr;
+    if (Application == this) Application = nullptr;
+    qt_.reset();
+}
+
+std::string TApplication::TitleFromFileName(const std::string& path) {
+    std::string title = path.substr(path.find_last_of('/') + 1);
+    title = title.substr(0, title.find('.'));
+    for (std::size_t i = 1; i < title.size(); ++i)
+        if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
+    return title;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::SetIcon(const unsigned char* png, std::size_t size) {
+    QPixmap pixmap;
+    pixmap.loadFromData(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(png), static_cast<qsizetype>(size)),
+        "PNG");
+    qt_->setWindowIcon(QIcon(pixmap));
+}
+
+void TApplication::Run() {
+    if (mainForm_ == nullptr) return;
+    mainForm_->Show();
+    running_ = true;
+    qt_->exec();
+    running_ = false;
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+std::string TApplication::ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
+void TApplication::ShowException(const std::string& message) {
+    const std::string text = ErrorBoxText(message);
+    if (errorBoxHook_) {
+        errorBoxHook_(Title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, Q(Title), Q(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+}  // namespace vcl

@@ -39,6 +39,8 @@ public:
     void Build();
     // Runs OnCreate; an exception there is shown in the error box.
     void DoCreate();
+    // Form classes look up their controls here, after Build (see Control<T>).
+    virtual void BindControls() {}
 
     void Show();
     void Close();  // as the close box: OnClose, then the window closes
@@ -69,6 +71,7 @@ protected:
     void ApplyBounds() override;
 
 private:
+    class Window;
     [[noreturn]] static void ThrowMissing(const std::string& name);
     std::string description_;
     std::string caption_;
@@ -102,6 +105,7 @@ public:
         reference = new T(this);
         try {
             reference->Build();
+            reference->BindControls();
         } catch (...) {
             delete reference;
             reference = nullptr;
@@ -121,14 +125,18 @@ public:
     // character sorts after ".", the title as caption, a stop icon, modal.
     void ShowException(const std::string& message);
     static std::string ErrorBoxText(const std::string& message);
+    // The title that a program file of this path gets.
+    static std::string TitleFromFileName(const std::string& path);
 
     // Tests see the error box here instead of on the screen.
     using ErrorBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
     void SetErrorBoxHook(ErrorBoxHook hook) { errorBoxHook_ = std::move(hook); }
 
 private:
+    friend class TForm;  // a form that goes away stops being the main form
     std::unique_ptr<QApplication> qt_;
     TForm* mainForm_ = nullptr;
+    bool running_ = false;  // inside Run's message loop
     ErrorBoxHook errorBoxHook_;
 };
 

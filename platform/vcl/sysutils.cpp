@@ -21,9 +21,7 @@ TFormatSettings FormatSettings;
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ---- Decimal digits of a double ---------------------------------------------
 
@@ -47,9 +45,7 @@ long double PowerOfTen(int n) {
     return table[std::clamp(n, 0, kMaxPower)];
 }
 
-long double Scale(long double m, int n) {
-    return n >= 0 ? m * PowerOfTen(n) : m / PowerOfTen(-n);
-}
+long double Scale(long double m, int n) { return n >= 0 ? m * PowerOfTen(n) : m / PowerOfTen(-n); }
 
 // |x| as 0.d1...d18 x 10^exponent, d1 non-zero; x finite and non-zero.
 struct Digits18 {
@@ -154,9 +150,7 @@ bool IsUtf8(const char* codeset) {
     return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
 }
 
-iconv_t NoDescriptor() {
-    return reinterpret_cast<iconv_t>(-1);
-}
+iconv_t NoDescriptor() { return reinterpret_cast<iconv_t>(-1); }
 
 // Converts the whole of `in`, or returns false and leaves `out` as it was.
 bool ConvertWhole(iconv_t cd, std::string_view in, std::string& out) {
@@ -173,7 +167,7 @@ bool ConvertWhole(iconv_t cd, std::string_view in, std::string& out) {
 }
 
 class Converter {
-  public:
+public:
     Converter() = default;
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -189,7 +183,7 @@ class Converter {
         return cd_;
     }
 
-  private:
+private:
     void Close() {
         if (cd_ != NoDescriptor()) iconv_close(cd_);
         cd_ = NoDescriptor();
@@ -255,9 +249,7 @@ struct TimeFormats {
     std::string_view ampm;  // T_FMT_AMPM, for %r
 };
 
-bool OneOf(char c, const char* set) {
-    return c != '\0' && std::strchr(set, c) != nullptr;
-}
+bool OneOf(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
 void ParseTimeFormat(std::string_view format, const TimeFormats& formats, int depth,
                      std::vector<FormatItem>& items) {

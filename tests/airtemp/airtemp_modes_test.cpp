@@ -12,7 +12,7 @@ using Strings = std::vector<std::string>;
 namespace {
 
 class AirTempModes : public testsupport::NodeWindowTest<airtemp::TForm1> {
-  protected:
+protected:
     void PlayFile(const std::string& bytes, bool loop) {
         form->CheckShake->SetChecked(false);
         Click(form->RadioFile);

@@ -15,7 +15,7 @@ using testsupport::Lines;
 namespace {
 
 class AirTempWindow : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         vcl::FormatSettings = vcl::TFormatSettings{};
         crt::ResetRandToProcessStart();

@@ -6,9 +6,7 @@
 
 namespace {
 
-node::CcmFields Design() {
-    return {"InAirTemp", 1, 1, 1, 29, "192.168.1.1"};
-}
+node::CcmFields Design() { return {"InAirTemp", 1, 1, 1, 29, "192.168.1.1"}; }
 
 // The DATA type attribute and the IP element as an XML parser reads them,
 // or an error text when the message is not well-formed.

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ValueFileTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char tmpl[] = "/tmp/valuefile-XXXXXX";
         dir_ = mkdtemp(tmpl);

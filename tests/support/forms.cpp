@@ -33,9 +33,7 @@ vcl::TApplication& App() {
     return *app;
 }
 
-std::vector<ErrorBox> TakeErrorBoxes() {
-    return std::exchange(Boxes(), {});
-}
+std::vector<ErrorBox> TakeErrorBoxes() { return std::exchange(Boxes(), {}); }
 
 void Click(vcl::TControl* control) {
     QWidget* w = control->Widget();
@@ -50,7 +48,14 @@ void TypeInto(vcl::TControl* control, const std::string& text) {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, QString::fromStdString(text));
+    // keyClicks takes Latin-1 only; other characters go in as typed text.
+    const QString typed = QString::fromStdString(text);
+    for (const QChar ch : typed) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(edit, ch.toLatin1());
+        else
+            edit->insert(QString(ch));
+    }
     // Leaving the control, as a click elsewhere does.
     edit->clearFocus();
     App().ProcessMessages();

@@ -22,9 +22,7 @@ namespace {
 bool g_isolated = false;
 std::string g_error = "network isolation was never attempted";
 
-std::string Errno(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 bool WriteFile(const char* path, const std::string& text) {
     std::ofstream out(path);
@@ -82,12 +80,8 @@ void IsolateNetwork() {
     close(fd);
 }
 
-bool NetworkIsolated() {
-    return g_isolated;
-}
-const std::string& IsolationError() {
-    return g_error;
-}
+bool NetworkIsolated() { return g_isolated; }
+const std::string& IsolationError() { return g_error; }
 
 ScopedNoRoute::ScopedNoRoute() {
     if (!g_isolated) throw std::runtime_error("ScopedNoRoute outside the private namespace");

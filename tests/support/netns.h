@@ -19,7 +19,7 @@ const std::string& IsolationError();
 
 // Removes the default route for the life of the object (sends then fail).
 class ScopedNoRoute {
-  public:
+public:
     ScopedNoRoute();
     ~ScopedNoRoute();
     ScopedNoRoute(const ScopedNoRoute&) = delete;
@@ -33,7 +33,7 @@ struct Datagram {
 
 // A UDP receiver on 0.0.0.0:port inside the test's namespace.
 class UdpReceiver {
-  public:
+public:
     explicit UdpReceiver(std::uint16_t port = 16520);
     ~UdpReceiver();
     UdpReceiver(const UdpReceiver&) = delete;
@@ -43,7 +43,7 @@ class UdpReceiver {
     // Datagrams already waiting, without blocking.
     int Pending();
 
-  private:
+private:
     int fd_ = -1;
 };
 

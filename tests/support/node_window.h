@@ -19,7 +19,7 @@ namespace testsupport {
 
 template <class TForm>
 class NodeWindowTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         vcl::FormatSettings = vcl::TFormatSettings{};
         crt::ResetRandToProcessStart();

@@ -12,7 +12,7 @@ namespace {
 
 // Switches the process locale for one test and puts everything back.
 class LocaleTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         saved_ = std::setlocale(LC_ALL, nullptr);
         vcl::FormatSettings = vcl::TFormatSettings{};
@@ -23,7 +23,7 @@ class LocaleTest : public testing::Test {
     }
     static bool Use(const char* name) { return std::setlocale(LC_ALL, name) != nullptr; }
 
-  private:
+private:
     std::string saved_;
 };
 

@@ -14,7 +14,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Every test starts from the full-stop settings and leaves them so.
 class NumberText : public testing::Test {
-  protected:
+protected:
     void SetUp() override { vcl::FormatSettings = vcl::TFormatSettings{}; }
     void TearDown() override { vcl::FormatSettings = vcl::TFormatSettings{}; }
 };

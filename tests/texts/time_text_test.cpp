@@ -10,7 +10,7 @@
 namespace {
 
 class TimeText : public testing::Test {
-  protected:
+protected:
     void SetUp() override { vcl::FormatSettings = vcl::TFormatSettings{}; }
     void TearDown() override { vcl::FormatSettings = vcl::TFormatSettings{}; }
 };

@@ -1,0 +1,162 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "netns.h"
+#include "sockets/hostlookup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+TEST(AddressToText, DottedDecimalOfNetworkOrder) {
+    const struct {
+        std::uint32_t hostOrder;
+        const char* text;
+    } cases[] = {
+        {0xC0A80101u, "192.168.1.1"}, {0x7F000001u, "127.0.0.1"},       {0x0A000203u, "10.0.2.3"},
+        {0x00000000u, "0.0.0.0"},     {0xFFFFFFFFu, "255.255.255.255"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sockets::AddressToText(htonl(c.hostOrder)), c.text);
+}
+
+constexpr const char* kHosts =
+    "127.0.0.1 localhost\n"
+    "192.0.2.7 uecs-node-a\n"
+    "198.51.100.9 other-node\n"
+    "10.1.2.3 uecs-node-a\n"
+    "2001:db8::5 uecs-node-v6\n";
+
+// Files that the child lays over the system's own in a mount namespace of
+// its own, so that the resolver reads nothing but them.
+class HostLookupTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/net_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+        Write("hosts", kHosts);
+        Write("nsswitch.conf", "hosts: files\n");
+        Write("host.conf", "multi on\n");
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Runs the lookup in a child under `hostName`; its report, line by line,
+    // or a line "skip <reason>".
+    std::vector<std::string> RunAs(const std::string& hostName) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return {"skip pipe: "s + std::strerror(errno)};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string report = Child(hostName);
+            const char* p = report.data();
+            std::size_t left = report.size();
+            while (left > 0) {
+                const ssize_t n = write(fds[1], p, left);
+                if (n <= 0) break;
+                p += n;
+                left -= static_cast<std::size_t>(n);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string text;
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    void Write(const char* name, const char* text) {
+        std::ofstream out(dir_ / name);
+        out << text;
+        ASSERT_TRUE(out.flush()) << name;
+    }
+
+    static std::string Failure(const std::string& what) {
+        return "skip " + what + ": " + std::strerror(errno) + "\n";
+    }
+
+    std::string Child(const std::string& hostName) const {
+        if (unshare(CLONE_NEWUTS | CLONE_NEWNS) != 0) return Failure("unshare");
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return Failure("private mounts");
+        if (sethostname(hostName.data(), hostName.size()) != 0) return Failure("sethostname");
+        for (const char* name : {"hosts", "nsswitch.conf", "host.conf"}) {
+            const fs::path target = fs::path("/etc") / name;
+            if (!fs::exists(target)) {
+                if (std::string(name) == "host.conf") continue;
+                return "skip no " + target.string() + " to lay a file over\n";
+            }
+            if (mount((dir_ / name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return Failure("bind " + target.string());
+        }
+
+        sockets::HostLookup& lookup = sockets::SystemHostLookup();
+        std::ostringstream out;
+        out << "startup " << lookup.Startup() << "\n";
+        char name[256] = {};
+        const int rc = lookup.GetHostName(name, sizeof name);
+        out << "hostname " << rc << " " << (rc == 0 ? name : "") << "\n";
+        char exact[256];
+        out << "cut " << (lookup.GetHostName(exact, static_cast<int>(hostName.size())) != 0)
+            << "\n";
+        std::vector<std::uint32_t> addresses{0x01010101u};
+        const bool resolved = lookup.GetHostByName(name, addresses);
+        out << "resolved " << resolved << "\n";
+        for (std::uint32_t a : addresses) out << "address " << sockets::AddressToText(a) << "\n";
+        lookup.Cleanup();
+        return out.str();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(HostLookupTest, ResolvesTheHostNameThroughTheSystemResolver) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* hostName;
+        Lines resolution;
+    } cases[] = {
+        // Listed twice, apart: both, in the order of the file.
+        {"uecs-node-a", {"resolved 1", "address 192.0.2.7", "address 10.1.2.3"}},
+        {"uecs-node-unlisted", {"resolved 0"}},
+        // IPv4 only: a name with nothing but an IPv6 address does not resolve.
+        {"uecs-node-v6", {"resolved 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostName);
+        const Lines report = RunAs(c.hostName);
+        ASSERT_FALSE(report.empty());
+        if (report[0].rfind("skip ", 0) == 0)
+            GTEST_SKIP() << "cannot control the host name here: " << report[0].substr(5);
+        Lines expected = {"startup 0", "hostname 0 "s + c.hostName, "cut 1"};
+        expected.insert(expected.end(), c.resolution.begin(), c.resolution.end());
+        EXPECT_EQ(report, expected);
+    }
+}
+
+}  // namespace
