@@ -13,4 +13,6 @@ echo "== tests (release)"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
 echo "== tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
 ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -LE no-sanitize || status=1
+echo "== fuzz targets (5 s each)"
+scripts/fuzz.sh 5 || status=1
 exit $status

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGroupBox>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -97,8 +99,12 @@ void Uncheck(QAbstractButton* button) {
 QFont MakeFont(const TFont& f) {
     QFont font;
     if (!f.Name.empty()) {
-        // The Windows faces are not installed here: Japanese faces stand in.
-        font.setFamilies({Q(f.Name), "IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "sans-serif"});
+        // The Windows faces are rarely installed: Japanese faces of similar
+        // metrics stand in, never whatever the font matcher would pick.
+        QStringList families;
+        if (QFontDatabase::hasFamily(Q(f.Name))) families << Q(f.Name);
+        families << "IPAPGothic" << "IPAGothic" << "Noto Sans CJK JP" << "sans-serif";
+        font.setFamilies(families);
         font.setStyleHint(QFont::SansSerif);
     }
     if (f.Height != 0) font.setPixelSize(std::abs(f.Height));
@@ -190,8 +196,13 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TControl::ApplyBounds() {
-    if (widget_ != nullptr)
-        widget_->setGeometry(left_, top_, std::max(width_, 0), std::max(height_, 0));
+    if (widget_ == nullptr) return;
+    int width = std::max(width_, 0);
+    // The stand-in faces run a little wider than the designed ones: a check
+    // box or radio button grows rather than cut its caption.
+    if (qobject_cast<QCheckBox*>(widget_) != nullptr || qobject_cast<QRadioButton*>(widget_) != nullptr)
+        width = std::max(width, widget_->sizeHint().width());
+    widget_->setGeometry(left_, top_, width, std::max(height_, 0));
 }
 
 bool TControl::Enabled() const {
@@ -327,6 +338,22 @@ void TLabel::ApplyBounds() {
         height_ = size.height();
     }
     TControl::ApplyBounds();
+}
+
+void TLabel::Loaded() {
+    // A designed caption that the stand-in face draws wider than the designed
+    // face did is narrowed to its designed width, so that it is not hidden
+    // under the control beside it.
+    ApplyFont();
+    if (autoSize_ && widget_ != nullptr && width_ > 0) {
+        const int natural = widget_->sizeHint().width();
+        if (natural > width_) {
+            QFont font = widget_->font();
+            font.setStretch(std::max(80, width_ * 100 / natural));
+            widget_->setFont(font);
+        }
+    }
+    ApplyBounds();
 }
 
 bool TLabel::SetProperty(const std::string& name, const TPropValue& value) {
@@ -600,8 +627,36 @@ bool TRadioButton::SetEvent(const std::string& name, const std::string& handlerN
 
 // --- TGroupBox --------------------------------------------------------------
 
+namespace {
+// The frame runs through the middle of the caption, as the class library
+// draws it, so that controls placed near the top stay inside the frame.
+class FramedGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(frame);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.adjusted(1, 1, 1, 1));
+        if (title().isEmpty()) return;
+        const QRect caption(7, 0, metrics.horizontalAdvance(title()) + 2, metrics.height());
+        painter.fillRect(caption, palette().color(backgroundRole()));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::WindowText));
+        painter.drawText(caption, Qt::AlignCenter, title());
+    }
+};
+
+QGroupBox* MakeGroupBox(QWidget* parent) { return new FramedGroupBox(parent); }
+}  // namespace
+
 TGroupBox::TGroupBox(TComponent* owner, TWinControl* parent) : TWinControl(owner, parent) {
-    AttachWidget(new QGroupBox(ParentWidget(parent)));
+    AttachWidget(MakeGroupBox(ParentWidget(parent)));
 }
 
 std::string TGroupBox::Caption() const { return S(static_cast<QGroupBox*>(widget_)->title()); }
@@ -617,7 +672,7 @@ bool TGroupBox::SetProperty(const std::string& name, const TPropValue& value) {
 // --- TRadioGroup ------------------------------------------------------------
 
 TRadioGroup::TRadioGroup(TComponent* owner, TWinControl* parent) : TControl(owner, parent) {
-    AttachWidget(new QGroupBox(ParentWidget(parent)));
+    AttachWidget(MakeGroupBox(ParentWidget(parent)));
 }
 
 TRadioGroup::~TRadioGroup() = default;  // the items go with the group's widget

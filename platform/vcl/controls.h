@@ -92,6 +92,7 @@ public:
     // handler never asks for another paint.
     void SetCaption(const std::string& caption);
     bool SetProperty(const std::string& name, const TPropValue& value) override;
+    void Loaded() override;
 
 protected:
     void ApplyBounds() override;

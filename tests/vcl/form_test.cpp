@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -146,7 +147,11 @@ TEST_F(FormTest, ControlsTakeTheirDesignValues) {
 TEST_F(FormTest, FontsFollowTheWindowUnlessTheControlHasItsOwn) {
     const QFont windowFont = form->Widget()->font();
     ASSERT_FALSE(windowFont.families().isEmpty());
-    EXPECT_EQ(windowFont.families().front().toStdString(), "ＭＳ Ｐゴシック");
+    // The designed face comes first only where it is installed, so that the
+    // font matcher never substitutes an unrelated face for it.
+    const bool installed = QFontDatabase::hasFamily(QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(windowFont.families().front().toStdString(),
+              installed ? "ＭＳ Ｐゴシック" : "IPAPGothic");
     EXPECT_TRUE(windowFont.families().contains("IPAPGothic"));
     struct Case {
         const char* name;
