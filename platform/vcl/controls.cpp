@@ -8,15 +8,13 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
-#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -103,7 +101,10 @@ QFont MakeFont(const TFont& f) {
         // metrics stand in, never whatever the font matcher would pick.
         QStringList families;
         if (QFontDatabase::hasFamily(Q(f.Name))) families << Q(f.Name);
-        families << "IPAPGothic" << "IPAGothic" << "Noto Sans CJK JP" << "sans-serif";
+        families << "IPAPGothic"
+                 << "IPAGothic"
+                 << "Noto Sans CJK JP"
+                 << "sans-serif";
         font.setFamilies(families);
         font.setStyleHint(QFont::SansSerif);
     }
@@ -200,7 +201,8 @@ void TControl::ApplyBounds() {
     int width = std::max(width_, 0);
     // The stand-in faces run a little wider than the designed ones: a check
     // box or radio button grows rather than cut its caption.
-    if (qobject_cast<QCheckBox*>(widget_) != nullptr || qobject_cast<QRadioButton*>(widget_) != nullptr)
+    if (qobject_cast<QCheckBox*>(widget_) != nullptr ||
+        qobject_cast<QRadioButton*>(widget_) != nullptr)
         width = std::max(width, widget_->sizeHint().width());
     widget_->setGeometry(left_, top_, width, std::max(height_, 0));
 }
@@ -328,7 +330,16 @@ void TLabel::SetCaption(const std::string& caption) {
     if (caption == caption_) return;
     caption_ = caption;
     static_cast<QLabel*>(widget_)->setText(Q(caption));
-    ApplyBounds();
+    if (!autoSize_ || resizePending_) return;
+    // Sized once per pass of the event loop: a tick's caption costs no layout.
+    resizePending_ = true;
+    QMetaObject::invokeMethod(
+        widget_,
+        [this] {
+            resizePending_ = false;
+            ApplyBounds();
+        },
+        Qt::QueuedConnection);
 }
 
 void TLabel::ApplyBounds() {
@@ -459,42 +470,17 @@ public:
 
     void Add(const std::string& line) override {
         lines_.push_back(line);
-        QPlainTextEdit* edit = Edit();
-        if (edit == nullptr) return;
-        QString text = Q(line);
-        // A line break inside the line would split its block from the list.
-        for (QChar& c : text)
-            if (c == '\n' || c == '\r' || c == QChar::ParagraphSeparator) c = ' ';
-        QTextCursor cursor(edit->document());
-        cursor.movePosition(QTextCursor::End);
-        if (lines_.size() > 1) cursor.insertBlock();
-        cursor.insertText(text);
-        edit->setTextCursor(cursor);
-        QScrollBar* bar = edit->verticalScrollBar();
-        bar->setValue(bar->maximum());  // the newest line stays in view
+        ScheduleShow();
     }
 
     void Delete(int index) override {
         lines_.erase(lines_.begin() + Checked(index));
-        QPlainTextEdit* edit = Edit();
-        if (edit == nullptr) return;
-        QTextDocument* doc = edit->document();
-        QTextCursor cursor(doc);
-        if (lines_.empty()) {
-            cursor.select(QTextCursor::Document);
-        } else if (index == 0) {
-            cursor.setPosition(doc->findBlockByNumber(1).position(), QTextCursor::KeepAnchor);
-        } else {
-            const QTextBlock block = doc->findBlockByNumber(index);
-            cursor.setPosition(block.position() - 1);
-            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-        }
-        cursor.removeSelectedText();
+        ScheduleShow();
     }
 
     void Clear() override {
         lines_.clear();
-        if (QPlainTextEdit* edit = Edit()) edit->clear();
+        ScheduleShow();
     }
 
 private:
@@ -505,8 +491,35 @@ private:
         return static_cast<std::size_t>(index);
     }
 
+    // The widget follows the lines once per pass of the event loop, so that a
+    // tick that adds a line and cuts the log back lays the text out once.
+    void ScheduleShow() {
+        QPlainTextEdit* edit = Edit();
+        if (edit == nullptr || showPending_) return;
+        showPending_ = true;
+        QMetaObject::invokeMethod(
+            edit, [this] { Show(); }, Qt::QueuedConnection);
+    }
+
+    void Show() {
+        showPending_ = false;
+        QPlainTextEdit* edit = Edit();
+        QStringList shown;
+        for (const std::string& line : lines_) {
+            QString text = Q(line);
+            // A line break inside the line would split its block from the list.
+            for (QChar& c : text)
+                if (c == '\n' || c == '\r' || c == QChar::ParagraphSeparator) c = ' ';
+            shown << text;
+        }
+        edit->setPlainText(shown.join('\n'));
+        QScrollBar* bar = edit->verticalScrollBar();
+        bar->setValue(bar->maximum());  // the newest line stays in view
+    }
+
     TMemo& memo_;
     std::vector<std::string> lines_;
+    bool showPending_ = false;
 };
 
 TMemo::TMemo(TComponent* owner, TWinControl* parent)

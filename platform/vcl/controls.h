@@ -101,6 +101,7 @@ private:
     std::string caption_;
     bool autoSize_ = true;
     bool designing_ = false;  // sized to the text once the design values are in
+    bool resizePending_ = false;
 };
 
 class TButton : public TControl {

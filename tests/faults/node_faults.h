@@ -2,7 +2,7 @@
 // that changes under it or is no file at all, any text in any field. Every
 // tick either sends exactly one well-formed message or stops with its reason;
 // no error box, no crash. Each program's binary instantiates the suite with
-// traits of its own (airtemp_faults_test.cpp shows what they give).
+// traits of its own (program_traits.h shows what they give).
 #pragma once
 
 #include <fcntl.h>
@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -59,6 +61,33 @@ inline std::vector<std::string> FilePieces(std::string_view bytes) {
     }
     if (!piece.empty()) pieces.push_back(piece);
     return pieces;
+}
+
+inline double NumberOf(const std::string& valueText) {
+    return std::strtod(valueText.c_str(), nullptr);
+}
+
+// The value text lies no farther than `reach` from the expected one (the
+// same special value, or a number within the reach and a rounding).
+inline testing::AssertionResult Near(const std::string& got, const std::string& expected,
+                                     double reach) {
+    if (got == expected) return testing::AssertionSuccess();
+    const double a = NumberOf(got);
+    const double b = NumberOf(expected);
+    if (std::isfinite(a) && std::isfinite(b) && std::fabs(a - b) <= reach + std::fabs(b) * 1e-12)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << got << " is not within " << reach << " of " << expected;
+}
+
+inline testing::AssertionResult Between(const std::string& got, const std::string& lo,
+                                        const std::string& hi, double reach) {
+    const double v = NumberOf(got);
+    const double a = std::min(NumberOf(lo), NumberOf(hi));
+    const double b = std::max(NumberOf(lo), NumberOf(hi));
+    const double slack = reach + std::max(std::fabs(a), std::fabs(b)) * 1e-12;
+    if (v >= a - slack && v <= b + slack) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << got << " lies outside " << lo << " to " << hi << " and a reach of " << reach;
 }
 
 template <class P>
@@ -392,6 +421,9 @@ TYPED_TEST_P(NodeFaults, ValueFileThatIsNoFileDoesNotOpenAndNeverBlocks) {
 TYPED_TEST_P(NodeFaults, AnyTextInAnyFieldStillSendsOneWellFormedMessagePerTick) {
     auto& f = *this->form;
     const auto texts = HostileTexts();
+    // With the jitter, where there is one, every mode's value takes one
+    // more step.
+    f.CheckShake->SetChecked(TypeParam::kJitter);
     for (vcl::TRadioButton* mode : TypeParam::Modes(f)) {
         testsupport::Click(mode);
         ASSERT_TRUE(mode->Checked());
@@ -414,8 +446,10 @@ TYPED_TEST_P(NodeFaults, AnyTextInAnyFieldStillSendsOneWellFormedMessagePerTick)
 
 TYPED_TEST_P(NodeFaults, StepsFromAnyTextLeaveAValueText) {
     auto& f = *this->form;
+    const auto actions = TypeParam::StepActions(f);
+    if (actions.empty()) GTEST_SKIP() << "no value an operator can step";
     testsupport::Click(f.RadioSin);  // every value control enabled
-    for (const auto& [field, press] : TypeParam::StepActions(f)) {
+    for (const auto& [field, press] : actions) {
         for (const std::string& text : HostileTexts()) {
             SCOPED_TRACE(field->Name + " holding " + testing::PrintToString(text.substr(0, 40)));
             this->SetTextOf(field, text);
@@ -467,12 +501,72 @@ TYPED_TEST_P(NodeFaults, CycleLengthOutsideItsBoundsInSineMode) {
     }
 }
 
-REGISTER_TYPED_TEST_SUITE_P(NodeFaults, WithoutARouteEveryTickLogsTheFailureAndTheNextAfterItSends,
-                            ValueFileChangedWhileItPlays,
-                            ValueFileThatIsNoFileDoesNotOpenAndNeverBlocks,
-                            AnyTextInAnyFieldStillSendsOneWellFormedMessagePerTick,
-                            StepsFromAnyTextLeaveAValueText,
-                            RandomBytesPlayWithLoopingForHundredsOfTicks,
-                            CycleLengthOutsideItsBoundsInSineMode);
+TYPED_TEST_P(NodeFaults, EveryTextAsALineOfTheValueFileSendsItsValue) {
+    for (const bool jitter : {false, true}) {
+        if (jitter && !TypeParam::kJitter) continue;
+        for (std::string text : HostileTexts()) {
+            SCOPED_TRACE(std::string(jitter ? "jitter, " : "") + "line " +
+                         testing::PrintToString(text.substr(0, 40)));
+            // Long enough to be cut into a few lines, short enough to be quick.
+            text.resize(std::min<std::size_t>(text.size(), 1000));
+            const std::string bytes = text + "\n";
+            this->PlayFile(this->WriteFile(bytes), false);
+            this->form->CheckShake->SetChecked(jitter);
+            for (const std::string& piece : FilePieces(bytes)) {
+                SCOPED_TRACE("piece " + testing::PrintToString(piece.substr(0, 40)));
+                const std::string expected = TypeParam::LineValue(piece);
+                if (jitter)
+                    EXPECT_TRUE(Near(this->TickSends(), expected, TypeParam::kJitterReach));
+                else
+                    EXPECT_EQ(this->TickSends(), expected);
+            }
+            this->TickStops(kFileEnded);
+        }
+    }
+}
+
+// Bounds as far apart as the value fields take them, equal or reversed: the
+// fixed-value mode sends its value, every other mode stays between the
+// bounds, or one jitter step beyond.
+TYPED_TEST_P(NodeFaults, EveryModeKeepsToBoundsAtTheEndsOfTheRange) {
+    auto& f = *this->form;
+    const auto fields = TypeParam::ValueFields(f);
+    if (fields.empty()) GTEST_SKIP() << "no bounds an operator can set";
+    f.CSpinCycle->SetText("8");  // a few turns of the curve in a few ticks
+    for (const auto& [min, max] : TypeParam::Bounds()) {
+        const std::string lo = TypeParam::LineValue(min);
+        const std::string hi = TypeParam::LineValue(max);
+        for (const bool jitter : {false, true}) {
+            if (jitter && !TypeParam::kJitter) continue;
+            const double reach = jitter ? TypeParam::kJitterReach : 0;
+            for (vcl::TRadioButton* mode : TypeParam::Modes(f)) {
+                SCOPED_TRACE(mode->Name + (jitter ? " with jitter" : "") + ", " + min + " to " +
+                             max);
+                this->SetTextOf(fields[0], max);
+                this->SetTextOf(fields[1], min);
+                f.CheckShake->SetChecked(jitter);
+                testsupport::Click(mode);
+                testsupport::Click(f.ButtonStart);
+                for (int i = 0; i < 20; ++i) {
+                    const std::string got = this->TickSends();
+                    if (mode == f.RadioFix && !jitter)
+                        EXPECT_EQ(got, hi);
+                    else if (mode == f.RadioFix)
+                        EXPECT_TRUE(Near(got, hi, reach));
+                    else
+                        EXPECT_TRUE(Between(got, lo, hi, reach));
+                }
+                testsupport::Click(f.ButtonStop);
+            }
+        }
+    }
+}
+
+REGISTER_TYPED_TEST_SUITE_P(
+    NodeFaults, WithoutARouteEveryTickLogsTheFailureAndTheNextAfterItSends,
+    ValueFileChangedWhileItPlays, ValueFileThatIsNoFileDoesNotOpenAndNeverBlocks,
+    AnyTextInAnyFieldStillSendsOneWellFormedMessagePerTick, StepsFromAnyTextLeaveAValueText,
+    RandomBytesPlayWithLoopingForHundredsOfTicks, CycleLengthOutsideItsBoundsInSineMode,
+    EveryTextAsALineOfTheValueFileSendsItsValue, EveryModeKeepsToBoundsAtTheEndsOfTheRange);
 
 }  // namespace faults

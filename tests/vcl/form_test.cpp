@@ -92,6 +92,9 @@ TEST_F(FormTest, ControlsSitAtTheirBoundsInTheirParents) {
     EXPECT_EQ(label->Widget()->pos(), QPoint(8, 8));
     EXPECT_EQ(label->Widget()->size(), label->Widget()->sizeHint());
     EXPECT_EQ(label->Width(), label->Widget()->sizeHint().width());
+    label->SetCaption("a longer caption than before");
+    vcl::Application->ProcessMessages();
+    EXPECT_EQ(label->Widget()->size(), label->Widget()->sizeHint());
     // Non-visual components belong to the window and have no widget.
     EXPECT_EQ(Get<vcl::TTimer>("Timer1")->Owner(), form.get());
     EXPECT_EQ(Get<vcl::TOpenDialog>("OpenDialog1")->Owner(), form.get());
@@ -298,7 +301,11 @@ TEST_F(FormTest, MemoLinesAreKeptInStepWithTheWidget) {
     auto* memo = Get<vcl::TMemo>("Memo1");
     auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
     vcl::TStrings& lines = memo->Lines();
-    const auto shown = [edit] { return edit->toPlainText().toStdString(); };
+    // The widget shows the lines once the event loop has run.
+    const auto shown = [edit] {
+        vcl::Application->ProcessMessages();
+        return edit->toPlainText().toStdString();
+    };
 
     lines.Add("second");
     lines.Add("third");
@@ -313,6 +320,7 @@ TEST_F(FormTest, MemoLinesAreKeptInStepWithTheWidget) {
     lines.Add("a\nb");  // one line, whatever it holds
     EXPECT_EQ(lines.Count(), 2);
     EXPECT_EQ(lines.Strings(1), "a\nb");
+    EXPECT_EQ(shown(), "third\na b");
     EXPECT_EQ(edit->document()->blockCount(), 2);
     lines.Delete(1);
     lines.Delete(0);
@@ -328,6 +336,7 @@ TEST_F(FormTest, MemoLinesAreKeptInStepWithTheWidget) {
 
     // A long log keeps its newest line in view.
     for (int i = 0; i < 60; ++i) lines.Add("line " + std::to_string(i));
+    EXPECT_EQ(shown().substr(0, 7), "line 0\n");
     QScrollBar* bar = edit->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());

@@ -1,0 +1,431 @@
+#!/usr/bin/env python3
+"""What an operator feels of airtemp_node, each figure measured beside a
+minimal reference in the same run and given as a ratio:
+
+  - the cost of a tick (the real window offscreen, against snprintf + sendto),
+  - memory over 10,000 ticks (the same harness, before and after),
+  - start-up time and idle memory under Xvfb (against an empty Qt window),
+  - the send period at "1秒" over 100+ sends (against a sender that sleeps to
+    absolute deadlines).
+
+    bench.py --node BUILD/airtemp/airtemp_node --bench-dir BUILD-BENCH/bench
+             [--sends N] [--runs N] [--ticks N] [--skip-period]
+
+Everything runs in a private network namespace of its own (the script
+re-executes itself under `unshare -n`), on an Xvfb of its own.
+"""
+
+import argparse
+import json
+import os
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ISOLATED_MARK = "NODE_BENCH_HOST_NETNS"
+CAPTION = "ポルテナ"
+MINIMAL_CAPTION = "minimal_qt"
+# Client positions in the node window (no window manager: the window's
+# origin is its client area's).
+ONE_SECOND_ITEM = (567, 41)  # "1秒" in RadioGroup1
+START_BUTTON = (229, 20)  # "送信開始"
+PERIOD_NS = 1_000_000_000
+
+
+def fail(message):
+    sys.exit(f"bench: {message}")
+
+
+# --- isolation and display ---------------------------------------------------
+
+
+def isolate():
+    """Re-executes this script in a new network namespace (only lo, up, with a
+    default route to it); never goes on in the host's network."""
+    own = os.readlink("/proc/self/ns/net")
+    if ISOLATED_MARK not in os.environ:
+        env = dict(os.environ, **{ISOLATED_MARK: own})
+        argv = ["unshare", "-n", sys.executable, str(Path(__file__).resolve()), *sys.argv[1:]]
+        try:
+            os.execvpe("unshare", argv, env)
+        except OSError as error:
+            fail(f"cannot run unshare -n: {error}")
+    if own == os.environ[ISOLATED_MARK]:
+        fail("still in the host's network namespace")
+    for command in (["ip", "link", "set", "lo", "up"],
+                    ["ip", "route", "add", "default", "dev", "lo"]):
+        done = subprocess.run(command, capture_output=True, text=True)
+        if done.returncode != 0:
+            fail(f"{' '.join(command)}: {done.stderr.strip()}")
+    names = sorted(name for _, name in socket.if_nameindex())
+    if names != ["lo"]:
+        fail(f"the namespace has other interfaces than lo: {names}")
+
+
+class Display:
+    """An Xvfb of our own on the first free display number."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+             "-nolisten", "tcp", "-dpi", "96", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            self.process.kill()
+            fail("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def program_env(display, workdir):
+    env = dict(os.environ)
+    for key in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "LANGUAGE"):
+        env.pop(key, None)
+    env.update(DISPLAY=display.name, LC_ALL="C.UTF-8", LANG="C.UTF-8",
+               XDG_RUNTIME_DIR=str(workdir))
+    return env
+
+
+def end(process, timeout=10):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def status_kib(pid, key):
+    try:
+        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+# --- figures -----------------------------------------------------------------
+
+
+class Report:
+    """Each figure beside its reference, printed as it comes and again at the end."""
+
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, value, reference, unit, target="", limit=None, ratio=True,
+            most=None):
+        """limit: the highest ratio allowed; most: the highest magnitude allowed."""
+        quotient = value / reference if reference else float("nan")
+        verdict = ""
+        if limit is not None or most is not None:
+            over = ((limit is not None and quotient > limit) or
+                    (most is not None and abs(value) > most))
+            verdict = "OVER" if over else "ok"
+        shown = f"{quotient:7.2f}" if ratio else f"{'-':>7}"
+        text = f"{value:10.3f} {unit:3} {reference:10.3f} {unit:3} {shown}"
+        self._row(figure, text, target, verdict)
+
+    def note(self, figure, text, target="", verdict=""):
+        self._row(figure, text, target, verdict)
+
+    def _row(self, figure, text, target, verdict):
+        self.rows.append((figure, text, target, verdict))
+        print(f"  {figure:40} {text}  {target} {verdict}".rstrip(), flush=True)
+
+    def print(self):
+        print(f"\n{'figure':40} {'airtemp_node':>14} {'reference':>14} {'ratio':>7}  target")
+        for figure, text, target, verdict in self.rows:
+            print(f"{figure:40} {text}  {target} {verdict}".rstrip())
+
+
+def tick_cost(bench_dir, report):
+    print("\n== cost of a tick (offscreen window, Google Benchmark; medians of CPU time)",
+          flush=True)
+    done = subprocess.run(
+        [str(bench_dir / "bench_tick"), "--benchmark_format=json",
+         "--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
+         "--benchmark_min_time=0.2"],
+        capture_output=True, text=True,
+        env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8"))
+    if done.returncode != 0:
+        fail(f"bench_tick: rc {done.returncode}: {done.stderr.strip()[-2000:]}")
+    medians = {}
+    for b in json.loads(done.stdout)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            if b.get("error_occurred"):
+                fail(f"bench_tick {b['run_name']}: {b.get('error_message')}")
+            scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
+            medians[b["run_name"]] = b["cpu_time"] * scale
+    reference = medians["reference"]
+    for mode in ("fixed", "sine", "random", "file"):
+        report.add(f"tick, {mode} mode (us)", medians[f"tick/{mode}"], reference, "us",
+                   "<= 3x", 3.0)
+    for mode in ("fixed", "sine", "random", "file"):
+        report.add(f"tick + repaint, {mode} mode (us)", medians[f"tick_painted/{mode}"],
+                   reference, "us")
+    # Where a fixed-mode tick goes, step by step.
+    for name, value in medians.items():
+        if name.startswith("part/"):
+            report.add(f"  step: {name[5:]} (us)", value, reference, "us")
+
+
+def tick_memory(bench_dir, report, ticks):
+    print(f"\n== memory over {ticks} ticks (offscreen window, repainted after every tick)",
+          flush=True)
+    done = subprocess.run([str(bench_dir / "bench_tick_memory"), str(ticks)],
+                          capture_output=True, text=True,
+                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8"))
+    if done.returncode != 0:
+        fail(f"bench_tick_memory: rc {done.returncode}: {done.stderr.strip()[-2000:]}")
+    runs = {}
+    for line in done.stdout.splitlines():
+        fields = dict(f.split("=", 1) for f in line.split())
+        fields["rss_kib"] = [int(v) for v in fields["rss_kib"].split(",")]
+        fields["heap"] = [int(v) for v in fields["heap"].split(",")]
+        runs[fields["run"]] = fields
+
+    def growth(run):
+        rss, heap = run["rss_kib"], run["heap"]
+        # The text document frees the text it no longer holds only now and
+        # then, so the heap saws up and down: a leak shows as a rising floor.
+        half = len(heap) // 2
+        floor = min(heap[half:]) - min(heap[:half + 1])
+        return rss[-1] - rss[0], heap[-1] - heap[0], floor
+
+    ref_rss, ref_heap, _ = growth(runs["reference"])
+    for mode in ("fixed", "sine", "random", "file"):
+        r = runs[mode]
+        if int(r["failed"]):
+            fail(f"bench_tick_memory: {r['failed']} ticks of {mode} mode did not send")
+        rss, heap, floor = growth(r)
+        flat = rss <= 256 and floor <= 16384
+        report.note(f"growth over {ticks} ticks, {mode} mode",
+                    f"RSS {rss:+d} KiB of {r['rss_kib'][0]} KiB, heap {heap:+d} B, heap floor "
+                    f"{floor:+d} B (reference RSS {ref_rss:+d} KiB, heap {ref_heap:+d} B)",
+                    "no growth", "ok" if flat else "GROWS")
+
+
+def startup(bench_dir, node, display, workdir, report, runs):
+    print(f"\n== start-up until the window is mapped, and idle memory ({runs} runs each, "
+          "alternating; medians)", flush=True)
+    env = program_env(display, workdir)
+    minimal = str(bench_dir / "bench_minimal_qt")
+    programs = {"minimal": (MINIMAL_CAPTION, [minimal]),
+                "label": (MINIMAL_CAPTION, [minimal, "--japanese-label"]),
+                "node": (CAPTION, [str(node)])}
+    results = {key: [] for key in programs}
+    for run in range(runs + 1):
+        for key, (caption, command) in programs.items():
+            done = subprocess.run([str(bench_dir / "bench_startup"), caption, "1500", *command],
+                                  capture_output=True, text=True, env=env, cwd=str(workdir),
+                                  timeout=60)
+            if done.returncode != 0:
+                fail(f"bench_startup {' '.join(command)}: {done.stderr.strip()}")
+            fields = dict(f.split("=", 1) for f in done.stdout.split())
+            if run > 0:  # the first run of each only warms the caches
+                results[key].append({k: float(v) for k, v in fields.items()})
+
+    def median(key, field, scale=1.0):
+        return statistics.median(r[field] for r in results[key]) / scale
+
+    report.add("start-up until mapped (ms)", median("node", "map_ms"),
+               median("minimal", "map_ms"), "ms", "<= 1.5x", 1.5)
+    report.add("idle resident memory (MiB)", median("node", "rss_kib", 1024),
+               median("minimal", "rss_kib", 1024), "MiB", "<= 1.3x", 1.3)
+    report.add("idle anonymous memory (MiB)", median("node", "anon_kib", 1024),
+               median("minimal", "anon_kib", 1024), "MiB")
+    # The same against a window that shows one Japanese label: what is left
+    # once the fonts are paid for.
+    report.add("start-up vs. window with a Japanese label", median("node", "map_ms"),
+               median("label", "map_ms"), "ms")
+    report.add("idle RSS vs. window with a Japanese label", median("node", "rss_kib", 1024),
+               median("label", "rss_kib", 1024), "MiB")
+
+
+def xdotool(env, *args, timeout=30):
+    done = subprocess.run(["xdotool", *args], capture_output=True, text=True, env=env,
+                          timeout=timeout)
+    if done.returncode != 0:
+        fail(f"xdotool {' '.join(args)}: {done.stderr.strip()}")
+    return done.stdout
+
+
+class Arrivals:
+    """Reads the receiver's output file as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def read(self):
+        times, first_bytes = {}, {}
+        try:
+            text = Path(self.path).read_text()
+        except OSError:
+            return times, first_bytes
+        for line in text.splitlines():
+            parts = line.split()
+            if len(parts) == 3 and parts[0] == "bytes":
+                first_bytes[int(parts[1])] = bytes.fromhex(parts[2])
+            elif len(parts) == 3:
+                times.setdefault(int(parts[1]), []).append(int(parts[0]))
+        return times, first_bytes
+
+    def count(self, port=None):
+        times = self.read()[0]
+        return sum(map(len, times.values())) if port is None else len(times.get(port, []))
+
+
+def wait_for(condition, timeout, what):
+    end_at = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end_at:
+            fail(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def period_figures(arrivals):
+    """Deviations of each period from 1000 ms and the drift after the last
+    send, in ms; arrivals in ns."""
+    periods = [b - a for a, b in zip(arrivals, arrivals[1:])]
+    deviations = [abs(p - PERIOD_NS) / 1e6 for p in periods]
+    drift = [(t - arrivals[0] - k * PERIOD_NS) / 1e6 for k, t in enumerate(arrivals)]
+    # Least-squares slope of the drift over k: growth per 100 sends.
+    n = len(drift)
+    mean_k = (n - 1) / 2
+    mean_d = sum(drift) / n
+    slope = (sum((k - mean_k) * (d - mean_d) for k, d in enumerate(drift)) /
+             sum((k - mean_k) ** 2 for k in range(n)))
+    return {"median": statistics.median(deviations), "max": max(deviations),
+            "drift": drift[-1], "slope": slope * 100, "periods": len(periods)}
+
+
+def send_period(bench_dir, node, display, workdir, report, sends):
+    print(f"\n== send period at 1秒 over {sends} sends (Xvfb; both senders at once)", flush=True)
+    env = program_env(display, workdir)
+    out = workdir / "arrivals.txt"
+    receiver = subprocess.Popen([str(bench_dir / "bench_receiver"), str(out)])
+    processes = [receiver]
+    try:
+        wait_for(lambda: out.exists() and out.read_text().startswith("ready"), 10,
+                 "the receiver")
+        arrivals = Arrivals(out)
+        log = open(workdir / "node.log", "wb")
+        program = subprocess.Popen([str(node)], env=env, cwd=str(workdir), stdout=log,
+                                   stderr=subprocess.STDOUT)
+        processes.append(program)
+        window = xdotool(env, "search", "--sync", "--onlyvisible", "--name", CAPTION).split()[0]
+        time.sleep(0.5)
+        for x, y in (ONE_SECOND_ITEM, START_BUTTON):
+            xdotool(env, "mousemove", "--sync", "--window", window, str(x), str(y))
+            xdotool(env, "click", "1")
+            time.sleep(0.2)
+        times, first = wait_for(lambda: arrivals.count() > 0 and arrivals.read(), 15,
+                                "the first datagram of airtemp_node")
+        node_port = next(iter(times))
+        rss_first = status_kib(program.pid, "VmRSS")
+        reference = subprocess.Popen(
+            [str(bench_dir / "bench_reference_sender"), str(sends), "1000",
+             first[node_port].hex()], stdout=subprocess.PIPE, text=True)
+        processes.append(reference)
+        line = reference.stdout.readline().split()
+        if len(line) != 2 or line[0] != "port":
+            fail("the reference sender did not start")
+        reference_port = int(line[1])
+        # A click that missed "1秒" would leave the node at 10 s.
+        times = wait_for(lambda: arrivals.count(node_port) >= 2 and arrivals.read()[0], 15,
+                         "the second send of airtemp_node")
+        gap = (times[node_port][1] - times[node_port][0]) / 1e9
+        if abs(gap - 1.0) > 0.3:
+            fail(f"airtemp_node sends every {gap:.2f} s: the click on 1秒 missed")
+        print(f"  airtemp_node from port {node_port}, reference from port {reference_port}; "
+              f"about {sends + 3} s", flush=True)
+        wait_for(lambda: arrivals.count(node_port) >= sends and reference.poll() is not None,
+                 sends + 30, f"{sends} sends of each")
+        rss_last = status_kib(program.pid, "VmRSS")
+        time.sleep(0.2)
+        times, _ = arrivals.read()
+    finally:
+        for p in reversed(processes):
+            end(p)
+    node_fig = period_figures(times[node_port][:sends])
+    ref_times = times.get(reference_port, [])
+    if len(ref_times) < sends:
+        fail(f"only {len(ref_times)} datagrams of the reference sender arrived")
+    ref_fig = period_figures(ref_times[:sends])
+    report.add("send period, median |deviation| (ms)", node_fig["median"], ref_fig["median"],
+               "ms", "<= 1 ms", most=1.0)
+    report.add("send period, max |deviation| (ms)", node_fig["max"], ref_fig["max"], "ms")
+    # A drift can be either side of zero: no ratio.
+    report.add(f"drift after send {sends - 1} (ms)", node_fig["drift"], ref_fig["drift"], "ms",
+               ratio=False)
+    # Growth: more than 1 ms per 100 sends beyond what the reference shows.
+    report.add("drift growth per 100 sends (ms)", node_fig["slope"], ref_fig["slope"], "ms",
+               "no growth", ratio=False, most=abs(ref_fig["slope"]) + 1.0)
+    if rss_first and rss_last:
+        report.note(f"real process RSS over {sends} sends",
+                    f"{rss_first} KiB at the first send, {rss_last} KiB at the last "
+                    f"({rss_last - rss_first:+d} KiB)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--node", required=True, type=Path)
+    parser.add_argument("--bench-dir", required=True, type=Path)
+    parser.add_argument("--sends", type=int, default=121)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--ticks", type=int, default=10000)
+    parser.add_argument("--skip-period", action="store_true",
+                        help="leave out the send-period run (it takes two minutes)")
+    args = parser.parse_args()
+    isolate()
+    node, bench_dir = args.node.resolve(), args.bench_dir.resolve()
+    for binary in (node, *(bench_dir / n for n in (
+            "bench_tick", "bench_tick_memory", "bench_startup", "bench_minimal_qt",
+            "bench_receiver", "bench_reference_sender"))):
+        if not os.access(binary, os.X_OK):
+            fail(f"{binary} is not built")
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    report = Report()
+    display = Display()
+    try:
+        with tempfile.TemporaryDirectory(prefix="node_bench_") as tmp:
+            workdir = Path(tmp)
+            tick_cost(bench_dir, report)
+            tick_memory(bench_dir, report, args.ticks)
+            startup(bench_dir, node, display, workdir, report, args.runs)
+            if not args.skip_period:
+                send_period(bench_dir, node, display, workdir, report, args.sends)
+    finally:
+        display.close()
+    report.print()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,129 @@
+// The cost of one send cycle of the real air-temperature window, in each
+// generation mode, against the reference that only formats and sends.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "airtemp_window.h"
+#include "node/CcmMessage.h"
+#include "reference.h"
+#include "vcl/sysutils.h"
+
+namespace {
+
+bench::AirTempWindow* g_window = nullptr;
+
+void Reference(benchmark::State& state) {
+    const bench::BroadcastSocket socket;
+    const std::string ip = g_window->Form().EditIP->Text();
+    char buffer[1024];
+    for (auto _ : state) {
+        const int n = bench::FormatMessage(buffer, sizeof buffer, "15.0", ip.c_str());
+        if (!socket.Send(buffer, static_cast<std::size_t>(n))) {
+            state.SkipWithError("sendto failed");
+            break;
+        }
+    }
+}
+
+// Only the timed loop, apart, so that a profiler can collect it alone:
+//   valgrind --tool=callgrind --toggle-collect='*TimedTicks*' bench_tick ...
+[[gnu::noinline]] void TimedTicks(benchmark::State& state, bench::AirTempWindow& w, bool paint) {
+    for (auto _ : state) {
+        w.Tick();
+        if (paint) w.Paint();
+    }
+}
+
+void Tick(benchmark::State& state, bench::Mode mode, bool paint) {
+    bench::AirTempWindow& w = *g_window;
+    w.Select(mode);
+    for (int i = 0; i < 20; ++i) w.Tick();  // the log full, the file open
+    w.Paint();
+    TimedTicks(state, w, paint);
+    if (w.LastLine().find('\t') == std::string::npos)
+        state.SkipWithError(("the tick did not send: " + w.LastLine()).c_str());
+}
+
+// The steps of a fixed-mode tick one by one, to show where its time goes.
+void PartValue(benchmark::State& state) {
+    airtemp::TForm1& f = g_window->Form();
+    for (auto _ : state) {
+        const std::string maxText = f.NormalizeValueText(f.EditValue->Text());
+        const std::string minText = f.NormalizeValueText(f.EditValueMin->Text());
+        benchmark::DoNotOptimize(minText);
+        benchmark::DoNotOptimize(f.ValueText(f.ShakeValue(f.TextToValue(maxText))));
+    }
+}
+
+void PartTimeText(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(vcl::TimeToStrNow());
+}
+
+// One line in, the oldest out: the log at its steady 15 lines.
+void PartLog(benchmark::State& state) {
+    airtemp::TForm1& f = g_window->Form();
+    vcl::TStrings& lines = f.Memo1->Lines();
+    const std::string line = vcl::TimeToStrNow() + "\t15.0";
+    for (auto _ : state) {
+        lines.Add(line);
+        while (lines.Count() > node::kLogLines) lines.Delete(0);
+    }
+}
+
+// The three value texts that the jitter makes of 15.0, in turn.
+void PartLabel(benchmark::State& state) {
+    vcl::TLabel* label = g_window->Form().LabelNow;
+    const std::string texts[] = {"14.9", "15.0", "15.1"};
+    int i = 0;
+    for (auto _ : state) label->SetCaption(texts[i++ % 3]);
+}
+
+void PartMessage(benchmark::State& state) {
+    airtemp::TForm1& f = g_window->Form();
+    for (auto _ : state) {
+        node::CcmFields fields;
+        fields.type = f.EditCCM1->Text();
+        fields.room = f.CSpinRm1->Value();
+        fields.region = f.CSpinRe1->Value();
+        fields.order = f.CSpinOr1->Value();
+        fields.priority = f.CSpinPr1->Value();
+        fields.ip = f.EditIP->Text();
+        benchmark::DoNotOptimize(vcl::ToAnsiCodePage(node::BuildCcmMessage(fields, "15.0")));
+    }
+}
+
+void PartBroadcast(benchmark::State& state) {
+    airtemp::TForm1& f = g_window->Form();
+    char buffer[1024];
+    const int n = bench::FormatMessage(buffer, sizeof buffer, "15.0", f.EditIP->Text().c_str());
+    const std::string_view message(buffer, static_cast<std::size_t>(n));
+    for (auto _ : state) f.IdUDPClient1->Broadcast(message, bench::kPort);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!bench::PrepareProcess(argv[0])) return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::AirTempWindow window;
+    g_window = &window;
+
+    benchmark::RegisterBenchmark("reference", Reference);
+    for (const bench::Mode mode :
+         {bench::Mode::Fixed, bench::Mode::Sine, bench::Mode::Random, bench::Mode::File}) {
+        const std::string name = bench::ModeName(mode);
+        benchmark::RegisterBenchmark(("tick/" + name).c_str(), Tick, mode, false);
+        benchmark::RegisterBenchmark(("tick_painted/" + name).c_str(), Tick, mode, true);
+    }
+    benchmark::RegisterBenchmark("part/value", PartValue);
+    benchmark::RegisterBenchmark("part/time_text", PartTimeText);
+    benchmark::RegisterBenchmark("part/log", PartLog);
+    benchmark::RegisterBenchmark("part/label", PartLabel);
+    benchmark::RegisterBenchmark("part/message", PartMessage);
+    benchmark::RegisterBenchmark("part/broadcast", PartBroadcast);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,76 @@
+// Memory over many ticks of the real air-temperature window, offscreen and
+// repainted after every tick, against the reference loop that only formats
+// and sends:
+//   bench_tick_memory [TICKS]
+// Prints one line per run: "run=NAME ticks=N failed=F rss_kib=R0,R1,...
+// heap=H0,H1,...", resident memory and the bytes malloc has handed out, before
+// the ticks and after every tenth of them.
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "airtemp_window.h"
+#include "reference.h"
+
+namespace {
+
+long RssKib() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+std::size_t HeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Warms up, then takes `ticks` steps with eleven checkpoints.
+void Measure(const char* name, long ticks, const std::function<bool()>& step) {
+    for (int i = 0; i < 1000; ++i) step();
+    std::string rss = std::to_string(RssKib());
+    std::string heap = std::to_string(HeapBytes());
+    long failed = 0;
+    for (int part = 1; part <= 10; ++part) {
+        for (long i = ticks * (part - 1) / 10; i < ticks * part / 10; ++i)
+            if (!step()) ++failed;
+        rss += "," + std::to_string(RssKib());
+        heap += "," + std::to_string(HeapBytes());
+    }
+    std::printf("run=%s ticks=%ld failed=%ld rss_kib=%s heap=%s\n", name, ticks, failed,
+                rss.c_str(), heap.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!bench::PrepareProcess(argv[0])) return 1;
+    const long ticks = argc > 1 ? std::atol(argv[1]) : 10000;
+
+    bench::AirTempWindow window;
+    {
+        const bench::BroadcastSocket socket;
+        const std::string ip = window.Form().EditIP->Text();
+        char buffer[1024];
+        Measure("reference", ticks, [&] {
+            const int n = bench::FormatMessage(buffer, sizeof buffer, "15.0", ip.c_str());
+            return socket.Send(buffer, static_cast<std::size_t>(n));
+        });
+    }
+    for (const bench::Mode mode :
+         {bench::Mode::Fixed, bench::Mode::Sine, bench::Mode::Random, bench::Mode::File}) {
+        window.Select(mode);
+        Measure(bench::ModeName(mode), ticks, [&] {
+            window.Tick();
+            window.Paint();
+            return window.LastLine().find('\t') != std::string::npos;
+        });
+    }
+    return 0;
+}
