@@ -19,7 +19,6 @@ import argparse
 import json
 import os
 import signal
-import socket
 import statistics
 import subprocess
 import sys
@@ -27,104 +26,19 @@ import tempfile
 import time
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "support"))
+from nodeharness import (  # noqa: E402
+    AIRTEMP_BUTTON_START, AIRTEMP_CAPTION, AIRTEMP_RADIO_GROUP1, AIRTEMP_RADIO_ITEMS, Display,
+    Failure, centre, click, end, find_window, isolate, program_env, radio_item_point, status_kib)
+
 ISOLATED_MARK = "NODE_BENCH_HOST_NETNS"
-CAPTION = "ポルテナ"
 MINIMAL_CAPTION = "minimal_qt"
-# Client positions in the node window (no window manager: the window's
-# origin is its client area's).
-ONE_SECOND_ITEM = (567, 41)  # "1秒" in RadioGroup1
-START_BUTTON = (229, 20)  # "送信開始"
 PERIOD_NS = 1_000_000_000
 
 
 def fail(message):
     sys.exit(f"bench: {message}")
-
-
-# --- isolation and display ---------------------------------------------------
-
-
-def isolate():
-    """Re-executes this script in a new network namespace (only lo, up, with a
-    default route to it); never goes on in the host's network."""
-    own = os.readlink("/proc/self/ns/net")
-    if ISOLATED_MARK not in os.environ:
-        env = dict(os.environ, **{ISOLATED_MARK: own})
-        argv = ["unshare", "-n", sys.executable, str(Path(__file__).resolve()), *sys.argv[1:]]
-        try:
-            os.execvpe("unshare", argv, env)
-        except OSError as error:
-            fail(f"cannot run unshare -n: {error}")
-    if own == os.environ[ISOLATED_MARK]:
-        fail("still in the host's network namespace")
-    for command in (["ip", "link", "set", "lo", "up"],
-                    ["ip", "route", "add", "default", "dev", "lo"]):
-        done = subprocess.run(command, capture_output=True, text=True)
-        if done.returncode != 0:
-            fail(f"{' '.join(command)}: {done.stderr.strip()}")
-    names = sorted(name for _, name in socket.if_nameindex())
-    if names != ["lo"]:
-        fail(f"the namespace has other interfaces than lo: {names}")
-
-
-class Display:
-    """An Xvfb of our own on the first free display number."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-             "-nolisten", "tcp", "-dpi", "96", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            self.process.kill()
-            fail("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-
-    def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-
-
-def program_env(display, workdir):
-    env = dict(os.environ)
-    for key in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "LANGUAGE"):
-        env.pop(key, None)
-    env.update(DISPLAY=display.name, LC_ALL="C.UTF-8", LANG="C.UTF-8",
-               XDG_RUNTIME_DIR=str(workdir))
-    return env
-
-
-def end(process, timeout=10):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
-def status_kib(pid, key):
-    try:
-        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    except OSError:
-        pass
-    return None
 
 
 # --- figures -----------------------------------------------------------------
@@ -232,11 +146,11 @@ def tick_memory(bench_dir, report, ticks):
 def startup(bench_dir, node, display, workdir, report, runs):
     print(f"\n== start-up until the window is mapped, and idle memory ({runs} runs each, "
           "alternating; medians)", flush=True)
-    env = program_env(display, workdir)
+    env = program_env(display.name, workdir)
     minimal = str(bench_dir / "bench_minimal_qt")
     programs = {"minimal": (MINIMAL_CAPTION, [minimal]),
                 "label": (MINIMAL_CAPTION, [minimal, "--japanese-label"]),
-                "node": (CAPTION, [str(node)])}
+                "node": (AIRTEMP_CAPTION, [str(node)])}
     results = {key: [] for key in programs}
     for run in range(runs + 1):
         for key, (caption, command) in programs.items():
@@ -264,14 +178,6 @@ def startup(bench_dir, node, display, workdir, report, runs):
                median("label", "map_ms"), "ms")
     report.add("idle RSS vs. window with a Japanese label", median("node", "rss_kib", 1024),
                median("label", "rss_kib", 1024), "MiB")
-
-
-def xdotool(env, *args, timeout=30):
-    done = subprocess.run(["xdotool", *args], capture_output=True, text=True, env=env,
-                          timeout=timeout)
-    if done.returncode != 0:
-        fail(f"xdotool {' '.join(args)}: {done.stderr.strip()}")
-    return done.stdout
 
 
 class Arrivals:
@@ -328,7 +234,7 @@ def period_figures(arrivals):
 
 def send_period(bench_dir, node, display, workdir, report, sends):
     print(f"\n== send period at 1秒 over {sends} sends (Xvfb; both senders at once)", flush=True)
-    env = program_env(display, workdir)
+    env = program_env(display.name, workdir)
     out = workdir / "arrivals.txt"
     receiver = subprocess.Popen([str(bench_dir / "bench_receiver"), str(out)])
     processes = [receiver]
@@ -340,11 +246,10 @@ def send_period(bench_dir, node, display, workdir, report, sends):
         program = subprocess.Popen([str(node)], env=env, cwd=str(workdir), stdout=log,
                                    stderr=subprocess.STDOUT)
         processes.append(program)
-        window = xdotool(env, "search", "--sync", "--onlyvisible", "--name", CAPTION).split()[0]
-        time.sleep(0.5)
-        for x, y in (ONE_SECOND_ITEM, START_BUTTON):
-            xdotool(env, "mousemove", "--sync", "--window", window, str(x), str(y))
-            xdotool(env, "click", "1")
+        window = find_window(env, AIRTEMP_CAPTION, program)
+        for point in (radio_item_point(AIRTEMP_RADIO_GROUP1, AIRTEMP_RADIO_ITEMS, 0),
+                      centre(AIRTEMP_BUTTON_START)):
+            click(env, window, *point)
             time.sleep(0.2)
         times, first = wait_for(lambda: arrivals.count() > 0 and arrivals.read(), 15,
                                 "the first datagram of airtemp_node")
@@ -404,7 +309,7 @@ def main():
     parser.add_argument("--skip-period", action="store_true",
                         help="leave out the send-period run (it takes two minutes)")
     args = parser.parse_args()
-    isolate()
+    isolate(__file__, ISOLATED_MARK, "bench: ")
     node, bench_dir = args.node.resolve(), args.bench_dir.resolve()
     for binary in (node, *(bench_dir / n for n in (
             "bench_tick", "bench_tick_memory", "bench_startup", "bench_minimal_qt",
@@ -413,17 +318,20 @@ def main():
             fail(f"{binary} is not built")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     report = Report()
-    display = Display()
     try:
-        with tempfile.TemporaryDirectory(prefix="node_bench_") as tmp:
-            workdir = Path(tmp)
-            tick_cost(bench_dir, report)
-            tick_memory(bench_dir, report, args.ticks)
-            startup(bench_dir, node, display, workdir, report, args.runs)
-            if not args.skip_period:
-                send_period(bench_dir, node, display, workdir, report, args.sends)
-    finally:
-        display.close()
+        display = Display()
+        try:
+            with tempfile.TemporaryDirectory(prefix="node_bench_") as tmp:
+                workdir = Path(tmp)
+                tick_cost(bench_dir, report)
+                tick_memory(bench_dir, report, args.ticks)
+                startup(bench_dir, node, display, workdir, report, args.runs)
+                if not args.skip_period:
+                    send_period(bench_dir, node, display, workdir, report, args.sends)
+        finally:
+            display.close()
+    except Failure as error:
+        fail(str(error))
     report.print()
 
 

@@ -20,7 +20,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 import xml.etree.ElementTree as ET
@@ -30,11 +29,17 @@ HERE = Path(__file__).resolve().parent
 SOURCE_ROOT = HERE.parent.parent
 FIXTURE = HERE / "fixtures" / "values_crlf.txt"
 
-PORT = 16520
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(SOURCE_ROOT / "tests" / "support"))
+from nodeharness import (  # noqa: E402
+    Display, Failure, Receiver, check, click, find_window, isolate, program_env, radio_item_point,
+    require_isolated, window_name, xdotool)
+
 INTERVAL = 1.0  # "1秒"
 TOLERANCE = 0.3  # seconds, for the first send and the gaps between sends
 QUIET = 1.5  # seconds without a datagram that show that sending has ended
 TYPED_IP = "192.168.10.20"
+ISOLATED_MARK = "NODE_E2E_HOST_NETNS"
 
 MESSAGE = (
     '<?xml version="1.0"?><UECS ver="1.00-E10"><DATA type="%s" room="%d" region="%d" '
@@ -112,47 +117,6 @@ PROGRAMS = {
 }
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-# --- network isolation -------------------------------------------------------
-
-ISOLATED_MARK = "NODE_E2E_HOST_NETNS"
-
-
-def isolate():
-    """Re-executes this script in a new network namespace (only `lo`, up, with
-    a default route to it); never goes on in the host's network."""
-    own = os.readlink("/proc/self/ns/net")
-    if ISOLATED_MARK not in os.environ:
-        env = dict(os.environ, **{ISOLATED_MARK: own})
-        argv = ["unshare", "-n", sys.executable, str(Path(__file__).resolve()), *sys.argv[1:]]
-        try:
-            os.execvpe("unshare", argv, env)
-        except OSError as error:
-            sys.exit(f"FAIL: cannot run unshare -n: {error}")
-    if own == os.environ[ISOLATED_MARK]:
-        sys.exit("FAIL: still in the host's network namespace")
-    for command in (["ip", "link", "set", "lo", "up"],
-                    ["ip", "route", "add", "default", "dev", "lo"]):
-        done = subprocess.run(command, capture_output=True, text=True)
-        if done.returncode != 0:
-            sys.exit(f"FAIL: {' '.join(command)}: {done.stderr.strip()}")
-    require_isolated()
-
-
-def require_isolated():
-    interfaces = sorted(name for _, name in socket.if_nameindex())
-    if interfaces != ["lo"]:
-        sys.exit(f"FAIL: the namespace has other interfaces than lo: {interfaces}")
-
-
 def host_address():
     """What the programs put into the IP field at start: the first IPv4
     address of the host name, 127.0.0.1 when it does not resolve."""
@@ -160,52 +124,6 @@ def host_address():
         return socket.gethostbyname(socket.gethostname())
     except OSError:
         return "127.0.0.1"
-
-
-# --- the receiver ------------------------------------------------------------
-
-
-class Receiver:
-    """Every datagram to port 16520, with the moment it arrived."""
-
-    def __init__(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind(("0.0.0.0", PORT))
-        self.sock.settimeout(0.05)
-        self.got = []  # (monotonic time, bytes, source port)
-        self.changed = threading.Condition()
-        self.running = True
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def _run(self):
-        while self.running:
-            try:
-                data, source = self.sock.recvfrom(65536)
-            except socket.timeout:
-                continue
-            with self.changed:
-                self.got.append((time.monotonic(), data, source[1]))
-                self.changed.notify_all()
-
-    def count(self):
-        with self.changed:
-            return len(self.got)
-
-    def wait_for(self, count, timeout):
-        with self.changed:
-            self.changed.wait_for(lambda: len(self.got) >= count, timeout)
-            return list(self.got)
-
-    def since(self, index):
-        with self.changed:
-            return list(self.got[index:])
-
-    def close(self):
-        self.running = False
-        self.thread.join()
-        self.sock.close()
 
 
 # --- the form description ----------------------------------------------------
@@ -305,47 +223,6 @@ def read_form(path):
 # --- the X display and the operator ------------------------------------------
 
 
-def run(command, env, timeout=20, check_rc=True):
-    done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
-    if check_rc and done.returncode != 0:
-        raise Failure(f"{' '.join(command)}: rc {done.returncode}: {done.stderr.strip()}")
-    return done.stdout
-
-
-class Display:
-    """An Xvfb of our own on the first free display number."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-             "-nolisten", "tcp", "-dpi", "96", "-noreset"],
-            pass_fds=(write_end,),
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            self.process.kill()
-            raise Failure("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-
-    def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-
-
 def send_close_request(display_name, window):
     """What a window manager's close box does: WM_DELETE_WINDOW to the window."""
 
@@ -389,28 +266,19 @@ def send_close_request(display_name, window):
         x11.XCloseDisplay(dpy)
 
 
-def xregex(text):
-    """An extended regular expression (xdotool's) that matches text literally."""
-    return re.sub(r"([\\.^$|?*+()\[\]{}])", r"\\\1", text)
-
-
 class Node:
     """One run of a program on the display, driven through its window."""
 
     def __init__(self, binary, program, form, display, workdir):
         self.program, self.form, self.display = program, form, display
-        self.env = dict(os.environ)
-        for key in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "LANGUAGE"):
-            self.env.pop(key, None)
-        self.env.update(DISPLAY=display.name, LC_ALL="C.UTF-8", LANG="C.UTF-8",
-                        XDG_RUNTIME_DIR=str(workdir))
-        require_isolated()  # a node broadcasts: never on the host's network
+        self.env = program_env(display.name, workdir)
+        require_isolated("FAIL: ")  # a node broadcasts: never on the host's network
         self.log = open(Path(workdir) / "program.log", "w+b")
         self.process = subprocess.Popen([str(binary)], env=self.env, cwd=str(workdir),
                                         stdout=self.log, stderr=subprocess.STDOUT)
         self.geometry = None
         try:
-            self.window = self._find_window()
+            self.window = find_window(self.env, program.caption, self.process)
             self.geometry = self._geometry()
         except Exception as error:
             output = self.output()
@@ -422,35 +290,13 @@ class Node:
         check(self.geometry["WIDTH"] >= right and self.geometry["HEIGHT"] >= bottom,
               f"window {self.geometry} too small for its controls ({right} x {bottom})")
 
-    def _find_window(self):
-        end = time.monotonic() + 30
-        while True:
-            out = run(["xdotool", "search", "--onlyvisible", "--name",
-                       xregex(self.program.caption)], self.env, check_rc=False)
-            if out.split():
-                break
-            check(self.process.poll() is None,
-                  f"the program ended with code {self.process.returncode} before its window came")
-            check(time.monotonic() < end, f"no window named {self.program.caption!r} appeared")
-            time.sleep(0.1)
-        windows = [int(w) for w in out.split()]
-        named = [w for w in windows if self.caption_of(w) == self.program.caption]
-        check(len(named) == 1,
-              f"expected one window captioned {self.program.caption!r}, found "
-              f"{[(w, self.caption_of(w)) for w in windows]}")
-        time.sleep(0.5)  # let the window settle before the first click
-        return named[0]
-
     def _geometry(self):
-        out = run(["xdotool", "getwindowgeometry", "--shell", str(self.window)], self.env)
+        out = xdotool(self.env, "getwindowgeometry", "--shell", str(self.window))
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return {k: int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
 
-    def caption_of(self, window):
-        return run(["xdotool", "getwindowname", str(window)], self.env, check_rc=False).rstrip("\n")
-
     def caption(self):
-        return self.caption_of(self.window)
+        return window_name(self.env, self.window)
 
     def wait_caption(self, expected, timeout=5.0):
         end = time.monotonic() + timeout
@@ -469,13 +315,9 @@ class Node:
 
     def click_at(self, x, y):
         check(self.process.poll() is None, "the program has ended")
-        run(["xdotool", "mousemove", "--sync", "--window", str(self.window), str(x), str(y)],
-            self.env)
-        before = time.monotonic()
-        run(["xdotool", "click", "1"], self.env)
-        after = time.monotonic()
+        moments = click(self.env, self.window, x, y)
         time.sleep(0.15)
-        return before, after  # the click happened in between
+        return moments
 
     def click(self, name):
         x, y, w, h = self.control(name).rect()
@@ -487,20 +329,15 @@ class Node:
         """An item of a radio group, where the class library lays it out:
         one column under the caption line, the rows sharing the height."""
         group = self.control(name)
-        x, y, w, h = group.rect()
-        count = len(group.items)
-        check(0 <= index < count, f"{name} has no item {index}")
+        check(0 <= index < len(group.items), f"{name} has no item {index}")
         root = next(c for c in self.form.values() if c.parent is None)
-        text_height = root.number("TextHeight", 12)
-        room = h - text_height - 5
-        row = room // count
-        top = text_height + 1 + (room % count) // 2
-        self.click_at(x + 15, y + top + index * row + row // 2)
+        self.click_at(*radio_item_point(group.rect(), len(group.items), index,
+                                        root.number("TextHeight", 12)))
 
     def type_into(self, name, text):
         self.click(name)
-        run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], self.env)
-        run(["xdotool", "type", "--delay", "30", text], self.env)
+        xdotool(self.env, "key", "--clearmodifiers", "ctrl+a")
+        xdotool(self.env, "type", "--delay", "30", text)
         time.sleep(0.15)
 
     def request_close(self):
@@ -716,7 +553,7 @@ def main():
         parser.error("give PROGRAM BINARY or --build-dir")
     if args.program and not args.binary:
         parser.error("give the program's binary")
-    isolate()
+    isolate(__file__, ISOLATED_MARK, "FAIL: ")
 
     if args.program:
         targets = [(args.program, Path(args.binary))]
