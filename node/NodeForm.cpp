@@ -110,17 +110,10 @@ void TNodeForm::FinishRadioClick(TObject* Sender) {
 
 void TNodeForm::RadioGroup1Click(TObject*) {
     switch (RadioGroup1->ItemIndex()) {
-        case 0:
-            Timer1->SetInterval(1000);
-            break;
-        case 1:
-            Timer1->SetInterval(10000);
-            break;
-        case 2:
-            Timer1->SetInterval(60000);
-            break;
-        default:
-            break;
+        case 0: Timer1->SetInterval(1000); break;
+        case 1: Timer1->SetInterval(10000); break;
+        case 2: Timer1->SetInterval(60000); break;
+        default: break;
     }
 }
 
