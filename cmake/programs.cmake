@@ -14,3 +14,15 @@ function(embed_file target file name)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${abs}")
     target_sources(${target} PRIVATE "${out}")
 endfunction()
+
+# One node program from its folder: the window (Unit1.cpp with its form
+# description) as a library that the tests link too, and the program itself
+# with its icon. `machinery` is the library the window is built on.
+function(node_program name machinery)
+    add_library(${name}_form STATIC Unit1.cpp)
+    embed_file(${name}_form Unit1.dfm ${name}_form)
+    target_link_libraries(${name}_form PUBLIC ${machinery})
+    add_executable(${name}_node main.cpp)
+    embed_file(${name}_node ${name}.png ${name}_icon)
+    target_link_libraries(${name}_node PRIVATE ${name}_form)
+endfunction()
