@@ -1,7 +1,5 @@
 #include "integer/IntegerNodeForm.h"
 
-#include <initializer_list>
-
 #include "crt/crt.h"
 #include "vcl/sysutils.h"
 
@@ -56,8 +54,8 @@ void TIntegerNodeForm::ButtonStartClick(TObject* Sender) {
 }
 
 void TIntegerNodeForm::DisableModeControls() {
-    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{
-             CSpinMax, CSpinMin, CSpinCycle, EditFile, BtnOpenFile, CheckLoop, BtnCycleReset})
+    for (vcl::TControl* c :
+         Controls{CSpinMax, CSpinMin, CSpinCycle, EditFile, BtnOpenFile, CheckLoop, BtnCycleReset})
         c->SetEnabled(false);
 }
 

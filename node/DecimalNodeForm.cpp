@@ -68,17 +68,11 @@ void TDecimalNodeForm::StepEdit(vcl::TEdit* edit, double step) {
 }
 
 void TDecimalNodeForm::EnableValueControls(bool value, bool minimum) {
-    for (vcl::TControl* c :
-         {static_cast<vcl::TControl*>(EditValue), static_cast<vcl::TControl*>(BtnValPls),
-          static_cast<vcl::TControl*>(BtnValMns), static_cast<vcl::TControl*>(BtnValPls10),
-          static_cast<vcl::TControl*>(BtnValMns10), static_cast<vcl::TControl*>(BtnValPls01),
-          static_cast<vcl::TControl*>(BtnValMns01)})
+    for (vcl::TControl* c : Controls{EditValue, BtnValPls, BtnValMns, BtnValPls10, BtnValMns10,
+                                     BtnValPls01, BtnValMns01})
         c->SetEnabled(value);
-    for (vcl::TControl* c :
-         {static_cast<vcl::TControl*>(EditValueMin), static_cast<vcl::TControl*>(BtnMinPls),
-          static_cast<vcl::TControl*>(BtnMinMns), static_cast<vcl::TControl*>(BtnMinPls10),
-          static_cast<vcl::TControl*>(BtnMinMns10), static_cast<vcl::TControl*>(BtnMinPls01),
-          static_cast<vcl::TControl*>(BtnMinMns01)})
+    for (vcl::TControl* c : Controls{EditValueMin, BtnMinPls, BtnMinMns, BtnMinPls10, BtnMinMns10,
+                                     BtnMinPls01, BtnMinMns01})
         c->SetEnabled(minimum);
 }
 

@@ -52,35 +52,27 @@ void TNodeForm::AddLog(const std::string& line) { Memo1->Lines().Add(line); }
 
 void TNodeForm::FormClose(TObject*, vcl::TCloseAction&) { AddLog("終了します"); }
 
-void TNodeForm::SetCcmFieldsEnabled(bool enabled) {
-    EditCCM1->SetEnabled(enabled);
-    CSpinRm1->SetEnabled(enabled);
-    CSpinRe1->SetEnabled(enabled);
-    CSpinOr1->SetEnabled(enabled);
-    CSpinPr1->SetEnabled(enabled);
+void TNodeForm::SetSendingControls(bool sending) {
+    ButtonStart->SetEnabled(!sending);
+    ButtonStop->SetEnabled(sending);
+    for (vcl::TControl* c : Controls{EditCCM1, CSpinRm1, CSpinRe1, CSpinOr1, CSpinPr1})
+        c->SetEnabled(!sending);
+    RadioFix->SetEnabled(true);
+    RadioSin->SetEnabled(true);
+    RadioFile->SetEnabled(true);
 }
 
 void TNodeForm::FormCreate(TObject* Sender) {
     EditIP->SetText(GetLocalAddress());
     RadioGroup1Click(Sender);
     BaseCaption = Caption();
-    ButtonStart->SetEnabled(true);
-    ButtonStop->SetEnabled(false);
-    SetCcmFieldsEnabled(true);
-    RadioFix->SetEnabled(true);
-    RadioSin->SetEnabled(true);
-    RadioFile->SetEnabled(true);
+    SetSendingControls(false);
     LabelNow->SetCaption("停止");
     RadioClick(Sender);
 }
 
 void TNodeForm::ButtonStartClick(TObject*) {
-    ButtonStart->SetEnabled(false);
-    ButtonStop->SetEnabled(true);
-    SetCcmFieldsEnabled(false);
-    RadioFix->SetEnabled(true);
-    RadioSin->SetEnabled(true);
-    RadioFile->SetEnabled(true);
+    SetSendingControls(true);
     Timer1->SetEnabled(true);
     AddLog("送信開始");
     CloseValueFile();
@@ -89,12 +81,7 @@ void TNodeForm::ButtonStartClick(TObject*) {
 }
 
 void TNodeForm::ButtonStopClick(TObject*) {
-    ButtonStart->SetEnabled(true);
-    ButtonStop->SetEnabled(false);
-    SetCcmFieldsEnabled(true);
-    RadioFix->SetEnabled(true);
-    RadioSin->SetEnabled(true);
-    RadioFile->SetEnabled(true);
+    SetSendingControls(false);
     Timer1->SetEnabled(false);
     CloseValueFile();
     AddLog("送信停止");

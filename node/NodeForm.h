@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,8 @@ public:
     void BindControls() override;
 
 protected:
+    using Controls = std::initializer_list<vcl::TControl*>;
+
     // Steps 2 to 4 of a tick: the value of the selected mode as the text that
     // is logged, shown and sent. False when the file mode ended the tick.
     virtual bool MakeValueText(TObject* Sender, std::string& text) = 0;
@@ -89,7 +92,9 @@ protected:
     // while sending, the cycle reset and the closing of the value file.
     void FinishRadioClick(TObject* Sender);
     void CloseValueFile() { ValueFile.reset(); }
-    void SetCcmFieldsEnabled(bool enabled);
+    // The start and stop buttons and the CCM fields, locked while sending;
+    // the mode buttons stay usable in both states.
+    void SetSendingControls(bool sending);
     CcmFields ReadCcmFields();
     void TrimLog();
 };
