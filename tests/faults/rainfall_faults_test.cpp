@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "crt/crt.h"
+#include "number_oracle.h"
 #include "program_traits.h"
 #include "rainfall/Unit1.h"
 
@@ -18,7 +18,7 @@ struct Rainfall : IntegerProgram<rainfall::TForm1> {
     static bool IsValueText(const std::string& text) { return text == "0" || text == "1"; }
     // Rain for a whole number above zero, however large.
     static std::string LineValue(const std::string& line) {
-        return crt::atol(line) > 0 ? "1" : "0";
+        return oracle::LeadingWholeNumberAboveZero(line) ? "1" : "0";
     }
 };
 
