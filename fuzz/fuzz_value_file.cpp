@@ -17,6 +17,10 @@ using fuzzcheck::Quote;
 
 namespace {
 
+// One read takes at most 127 bytes: the line buffer holds 128, the
+// terminating zero included.
+constexpr std::size_t kPiece = 127;
+
 // The pieces the line rules give, worked out separately: data up to the first
 // Ctrl-Z, CRs dropped, then up to 127 bytes ending after an LF.
 std::vector<std::string> ExpectedPieces(std::string_view bytes) {
@@ -27,8 +31,7 @@ std::vector<std::string> ExpectedPieces(std::string_view bytes) {
     std::string piece;
     for (const char c : data) {
         piece += c;
-        if (c == '\n' || piece.size() == node::TValueFile::kMaxPiece)
-            pieces.push_back(std::exchange(piece, {}));
+        if (c == '\n' || piece.size() == kPiece) pieces.push_back(std::exchange(piece, {}));
     }
     if (!piece.empty()) pieces.push_back(piece);
     return pieces;
@@ -75,9 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(!file->ReadLine(line), "a read after the end gave " + Quote(line));
             break;
         }
-        FUZZ_CHECK(
-            line.size() <= node::TValueFile::kMaxPiece && line.find('\r') == std::string::npos,
-            "piece " + Quote(line));
+        FUZZ_CHECK(line.size() <= kPiece && line.find('\r') == std::string::npos,
+                   "piece " + Quote(line));
         FUZZ_CHECK(next < expected.size() && line == expected[next],
                    "piece " + std::to_string(next) + " is " + Quote(line) + ", expected " +
                        (next < expected.size() ? Quote(expected[next]) : "the end"));

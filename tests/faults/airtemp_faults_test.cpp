@@ -5,4 +5,5 @@
 namespace faults {
 using AirTemp = DecimalProgram<airtemp::TForm1, 1>;
 INSTANTIATE_TYPED_TEST_SUITE_P(AirTemp, NodeFaults, testing::Types<AirTemp>);
+INSTANTIATE_TYPED_TEST_SUITE_P(AirTemp, NodeValueFieldFaults, testing::Types<AirTemp>);
 }  // namespace faults

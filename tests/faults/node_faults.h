@@ -1,8 +1,8 @@
 // Faults that no node may fall over: a network without a route, a value file
 // that changes under it or is no file at all, any text in any field. Every
 // tick either sends exactly one well-formed message or stops with its reason;
-// no error box, no crash. Each program's binary instantiates the suite with
-// traits of its own (program_traits.h shows what they give).
+// no error box, no crash. Each program's binary instantiates the suites that
+// apply to it with traits of its own (program_traits.h shows what they give).
 #pragma once
 
 #include <fcntl.h>
@@ -444,22 +444,6 @@ TYPED_TEST_P(NodeFaults, AnyTextInAnyFieldStillSendsOneWellFormedMessagePerTick)
     }
 }
 
-TYPED_TEST_P(NodeFaults, StepsFromAnyTextLeaveAValueText) {
-    auto& f = *this->form;
-    const auto actions = TypeParam::StepActions(f);
-    if (actions.empty()) GTEST_SKIP() << "no value an operator can step";
-    testsupport::Click(f.RadioSin);  // every value control enabled
-    for (const auto& [field, press] : actions) {
-        for (const std::string& text : HostileTexts()) {
-            SCOPED_TRACE(field->Name + " holding " + testing::PrintToString(text.substr(0, 40)));
-            this->SetTextOf(field, text);
-            press();
-            EXPECT_TRUE(TypeParam::IsValueText(this->TextOf(field))) << this->TextOf(field);
-            EXPECT_TRUE(testsupport::TakeErrorBoxes().empty());
-        }
-    }
-}
-
 TYPED_TEST_P(NodeFaults, RandomBytesPlayWithLoopingForHundredsOfTicks) {
     // A few KB of mostly number-like bytes with NULs, CRs, high bytes and one
     // Ctrl-Z near the end, from a fixed seed.
@@ -525,13 +509,45 @@ TYPED_TEST_P(NodeFaults, EveryTextAsALineOfTheValueFileSendsItsValue) {
     }
 }
 
+REGISTER_TYPED_TEST_SUITE_P(NodeFaults, WithoutARouteEveryTickLogsTheFailureAndTheNextAfterItSends,
+                            ValueFileChangedWhileItPlays,
+                            ValueFileThatIsNoFileDoesNotOpenAndNeverBlocks,
+                            AnyTextInAnyFieldStillSendsOneWellFormedMessagePerTick,
+                            RandomBytesPlayWithLoopingForHundredsOfTicks,
+                            CycleLengthOutsideItsBoundsInSineMode,
+                            EveryTextAsALineOfTheValueFileSendsItsValue);
+
+// The faults of the value fields an operator sees: the value (or maximum) and
+// the minimum, with their step buttons or arrows. Only the programs that show
+// them instantiate this suite.
+template <class P>
+class NodeValueFieldFaults : public NodeFaults<P> {};
+
+TYPED_TEST_SUITE_P(NodeValueFieldFaults);
+
+TYPED_TEST_P(NodeValueFieldFaults, StepsFromAnyTextLeaveAValueText) {
+    auto& f = *this->form;
+    const auto actions = TypeParam::StepActions(f);
+    ASSERT_FALSE(actions.empty());
+    testsupport::Click(f.RadioSin);  // every value control enabled
+    for (const auto& [field, press] : actions) {
+        for (const std::string& text : HostileTexts()) {
+            SCOPED_TRACE(field->Name + " holding " + testing::PrintToString(text.substr(0, 40)));
+            this->SetTextOf(field, text);
+            press();
+            EXPECT_TRUE(TypeParam::IsValueText(this->TextOf(field))) << this->TextOf(field);
+            EXPECT_TRUE(testsupport::TakeErrorBoxes().empty());
+        }
+    }
+}
+
 // Bounds as far apart as the value fields take them, equal or reversed: the
 // fixed-value mode sends its value, every other mode stays between the
 // bounds, or one jitter step beyond.
-TYPED_TEST_P(NodeFaults, EveryModeKeepsToBoundsAtTheEndsOfTheRange) {
+TYPED_TEST_P(NodeValueFieldFaults, EveryModeKeepsToBoundsAtTheEndsOfTheRange) {
     auto& f = *this->form;
     const auto fields = TypeParam::ValueFields(f);
-    if (fields.empty()) GTEST_SKIP() << "no bounds an operator can set";
+    ASSERT_EQ(fields.size(), 2u);
     f.CSpinCycle->SetText("8");  // a few turns of the curve in a few ticks
     for (const auto& [min, max] : TypeParam::Bounds()) {
         const std::string lo = TypeParam::LineValue(min);
@@ -562,11 +578,7 @@ TYPED_TEST_P(NodeFaults, EveryModeKeepsToBoundsAtTheEndsOfTheRange) {
     }
 }
 
-REGISTER_TYPED_TEST_SUITE_P(
-    NodeFaults, WithoutARouteEveryTickLogsTheFailureAndTheNextAfterItSends,
-    ValueFileChangedWhileItPlays, ValueFileThatIsNoFileDoesNotOpenAndNeverBlocks,
-    AnyTextInAnyFieldStillSendsOneWellFormedMessagePerTick, StepsFromAnyTextLeaveAValueText,
-    RandomBytesPlayWithLoopingForHundredsOfTicks, CycleLengthOutsideItsBoundsInSineMode,
-    EveryTextAsALineOfTheValueFileSendsItsValue, EveryModeKeepsToBoundsAtTheEndsOfTheRange);
+REGISTER_TYPED_TEST_SUITE_P(NodeValueFieldFaults, StepsFromAnyTextLeaveAValueText,
+                            EveryModeKeepsToBoundsAtTheEndsOfTheRange);
 
 }  // namespace faults

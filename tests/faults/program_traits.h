@@ -11,10 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "crt/crt.h"
 #include "node_faults.h"
+#include "number_oracle.h"
 #include "vcl/controls.h"
-#include "vcl/sysutils.h"
 
 namespace faults {
 
@@ -59,7 +58,10 @@ struct DecimalProgram {
     // What a line of the value file (or a plain number in a field) is sent
     // as, with the jitter off.
     static std::string LineValue(const std::string& line) {
-        return vcl::FloatToStrFixed(crt::atof(line), Decimals);
+        const auto texts = oracle::FixedTexts(oracle::LeadingNumber(line), Decimals);
+        // Either text would do there; no fixture line should need that.
+        if (texts.size() != 1) ADD_FAILURE() << line << " reads as a number at a half digit";
+        return texts.front();
     }
 };
 
@@ -98,7 +100,7 @@ struct IntegerProgram {
     // The number of the line toward zero, held to the 32-bit range; not a
     // number is 0.
     static std::string LineValue(const std::string& line) {
-        const double x = std::trunc(crt::atof(line));
+        const double x = std::trunc(oracle::LeadingNumber(line));
         if (std::isnan(x)) return "0";
         return std::to_string(static_cast<long long>(std::clamp(x, -2147483648.0, 2147483647.0)));
     }

@@ -5,4 +5,5 @@
 namespace faults {
 using SolarRad = DecimalProgram<solarrad::TForm1, 2>;
 INSTANTIATE_TYPED_TEST_SUITE_P(SolarRad, NodeFaults, testing::Types<SolarRad>);
+INSTANTIATE_TYPED_TEST_SUITE_P(SolarRad, NodeValueFieldFaults, testing::Types<SolarRad>);
 }  // namespace faults

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "crt/crt.h"
@@ -81,11 +82,37 @@ TEST(DecimalMath, NonFiniteBoundsGiveNonFiniteValuesWithoutFailing) {
     EXPECT_EQ(node::RandomValue(MakeRange(-1e308, 1e308)), 1e308);
 }
 
+// The generator's rule, apart from the one under test: a = rand() % 1001
+// first, then b, after srand(seed) has drawn and dropped one result.
+int JitterDraw(std::uint32_t seed) {
+    std::uint32_t state = seed;
+    const auto next = [&state] {
+        state = state * 22695477u + 1u;
+        return static_cast<int>((state >> 16) & 0x7FFF);
+    };
+    next();
+    const int a = next() % 1001;
+    return a - next() % 1001;
+}
+
 TEST(DecimalMath, JitterThresholdsAreStrict) {
     // Fresh generator: d = -842, -556, -468, -517, -901, -24, 383, ...
     crt::ResetRandToProcessStart();
     const double expected[] = {14.9, 14.9, 14.9, 14.9, 14.9, 15.0, 15.1, 15.0, 15.0, 15.0};
     for (double e : expected) EXPECT_NEAR(node::ShakeDecimal(15.0, 0.1), e, 1e-12);
+
+    // 15 + 0.1 and 15 - 0.1, formed in extended precision, are the doubles
+    // nearest to 15.1 and 14.9.
+    const struct {
+        std::uint32_t seed;  // found by search: its first two draws give d
+        int d;
+        double expected;
+    } cases[] = {{137, 300, 15.0}, {1459, 301, 15.1}, {346, -300, 15.0}, {2246, -301, 14.9}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(JitterDraw(c.seed), c.d);
+        crt::srand(c.seed);
+        EXPECT_EQ(node::ShakeDecimal(15.0, 0.1), c.expected) << c.d;
+    }
 }
 
 }  // namespace

@@ -1,14 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "netns.h"
 
+namespace {
+
+// Listing runs no test, so it needs no namespace.
+bool OnlyListing(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     testsupport::IsolateNetwork();
-    if (!testsupport::NetworkIsolated())
-        std::fprintf(stderr, "warning: %s; tests that send will fail\n",
+    if (!testsupport::NetworkIsolated() && !OnlyListing(argc, argv)) {
+        // Never fall back to the host's network: the tests broadcast.
+        std::fprintf(stderr, "%s: no private network namespace (%s); no test was run\n", argv[0],
                      testsupport::IsolationError().c_str());
+        return 1;
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

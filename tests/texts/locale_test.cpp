@@ -51,7 +51,7 @@ TEST_F(LocaleTest, CLocaleGivesTheDefaultSettings) {
 // The host's comma locale must not leak into any text while the regional
 // settings still say full stop; reading them then gives the comma.
 TEST_F(LocaleTest, CommaLocaleChangesOnlyWhatTheSettingsSay) {
-    if (!Use("de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    ASSERT_TRUE(Use("de_DE.UTF-8")) << "de_DE.UTF-8 is not generated (scripts/install-deps.sh)";
     EXPECT_EQ(crt::atof("1.5"), 1.5);
     EXPECT_EQ(crt::atof("1,5"), 1.0);
     EXPECT_EQ(vcl::StrToFloat("1.5"), 1.5);

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 
 #include "demo_form.h"
 #include "forms.h"
@@ -94,13 +95,40 @@ TEST_F(TimerTest, TicksComeWithTheTimerAsSender) {
     for (const std::string& call : form->calls) EXPECT_EQ(call, "Tick:Timer1");
 }
 
+// The Qt timer has fired and its tick waits in the queue when the countdown
+// ends: that tick belongs to the old countdown and never comes.
 TEST_F(TimerTest, SwitchingOffDropsATickThatWasDue) {
-    timer->SetInterval(1);
-    timer->SetEnabled(true);
-    LetTimePass();
-    timer->SetEnabled(false);
-    for (int i = 0; i < 5; ++i) testsupport::App().ProcessMessages();
-    EXPECT_EQ(Ticks(), 0);
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } cases[] = {
+        {"switched off", [this] { timer->SetEnabled(false); }},
+        {"switched off and on again",
+         [this] {
+             timer->SetEnabled(false);
+             timer->SetInterval(100000);
+             timer->SetEnabled(true);
+         }},
+        {"given a new interval", [this] { timer->SetInterval(100000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        timer->SetEnabled(false);
+        timer->SetInterval(1);
+        timer->SetEnabled(true);
+        // Runs after the timer's own handler, which queued the tick.
+        bool fired = false;
+        const QMetaObject::Connection ending =
+            QObject::connect(timer->QtTimer(), &QTimer::timeout, [&] {
+                if (!fired) c.end();
+                fired = true;
+            });
+        RunUntil([&] { return fired; });
+        QObject::disconnect(ending);
+        ASSERT_TRUE(fired);
+        for (int i = 0; i < 5; ++i) testsupport::App().ProcessMessages();
+        EXPECT_EQ(Ticks(), 0);
+    }
 }
 
 TEST_F(TimerTest, AFailingTickShowsTheErrorBoxAndTheTimerGoesOn) {
