@@ -13,8 +13,12 @@
 #include "indy/IdUDPClient.h"
 #include "node/CcmMessage.h"
 #include "node/ValueFile.h"
-#include "vcl/controls.h"
+#include "vcl/cspin.h"
+#include "vcl/dialogs.h"
+#include "vcl/extctrls.h"
 #include "vcl/forms.h"
+#include "vcl/memo.h"
+#include "vcl/stdctrls.h"
 
 namespace node {
 

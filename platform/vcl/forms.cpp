@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "vcl/internal.h"
+
 namespace vcl {
 
 TApplication* Application = nullptr;
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 // The executable as the system started it, else as the command line names it.
 std::string ProgramFile(int argc, char** argv) {
     std::error_code error;

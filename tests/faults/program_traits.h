@@ -13,7 +13,8 @@
 
 #include "crt/crt.h"
 #include "node_faults.h"
-#include "vcl/controls.h"
+#include "vcl/cspin.h"
+#include "vcl/stdctrls.h"
 #include "vcl/sysutils.h"
 
 namespace faults {
