@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "crt/crt.h"
-#include "node/DecimalMath.h"
+#include "decimal/DecimalMath.h"
 
 namespace {
 

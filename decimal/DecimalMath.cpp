@@ -1,4 +1,4 @@
-#include "node/DecimalMath.h"
+#include "decimal/DecimalMath.h"
 
 #include <cmath>
 
