@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "crt/crt.h"
+#include "node/CurveAngle.h"
 
 extern const unsigned char windspeed_form[];
 extern const std::size_t windspeed_form_size;
@@ -25,8 +26,8 @@ TForm1::TForm1(vcl::TComponent* Owner)
 
 std::int32_t TForm1::FluctuationValue(const std::string& minText, const std::string& maxText) {
     const integer::IntRange r = RangeOfTexts(minText, maxText);
-    const double angle = static_cast<double>(static_cast<long double>(FluctPhase) * 360.0f *
-                                             kPhaseStep * integer::kPiStandIn * integer::kDegree);
+    const double angle =
+        node::CurveAngle(static_cast<long double>(FluctPhase) * 360.0f * kPhaseStep);
     // The phase moves on by 1 to 15 steps; a multiple of 15 moves it by one.
     FluctPhase += 1;
     FluctPhase += crt::rand() % (FluctPhase % 15 + 1);
