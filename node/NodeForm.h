@@ -22,8 +22,6 @@
 
 namespace node {
 
-using vcl::TObject;
-
 inline constexpr int kLogLines = 15;
 
 class TNodeForm : public vcl::TForm {

@@ -27,7 +27,6 @@ int RunApplication(int& argc, char** argv, const unsigned char* icon, std::size_
     vcl::TApplication application(argc, argv);
     try {
         indy::TIdUDPClient::Register();
-        vcl::Application->Initialize();
         vcl::Application->SetIcon(icon, iconSize);
         createAndRun();
     } catch (const vcl::Exception& e) {

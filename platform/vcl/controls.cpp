@@ -149,8 +149,7 @@ bool TControl::SetProperty(const std::string& name, const TPropValue& value) {
         return true;
     }
     if (name == "TabStop") {
-        tabStop_ = value.AsBool();
-        if (!tabStop_ && widget_ != nullptr)
+        if (!value.AsBool() && widget_ != nullptr)
             widget_->setFocusPolicy(
                 static_cast<Qt::FocusPolicy>(widget_->focusPolicy() & ~Qt::TabFocus));
         return true;
@@ -178,11 +177,11 @@ bool TControl::SetProperty(const std::string& name, const TPropValue& value) {
     }
     // Texts are Unicode here and the colours are the desktop's own.
     if (name == "Font.Charset") {
-        font_.Charset = value.AsIdent();
+        value.AsIdent();
         return ownFont();
     }
     if (name == "Font.Color") {
-        font_.Color = OneOf(value, {"clWindowText"});
+        OneOf(value, {"clWindowText"});
         return ownFont();
     }
     if (name == "Color") {

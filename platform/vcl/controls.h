@@ -15,10 +15,8 @@ namespace vcl {
 class TWinControl;
 
 struct TFont {
-    std::string Name;     // empty: the parent's
-    int Height = 0;       // negative: character height in pixels; 0: the parent's
-    std::string Charset;  // kept for completeness; texts are Unicode here
-    std::string Color = "clWindowText";
+    std::string Name;  // empty: the parent's
+    int Height = 0;    // negative: character height in pixels; 0: the parent's
     std::vector<std::string> Style;
 };
 
@@ -58,7 +56,6 @@ protected:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     int tabOrder_ = -1;
-    bool tabStop_ = true;
     bool parentFont_ = true;
     TFont font_;
 

@@ -163,7 +163,6 @@ bool TForm::SetProperty(const std::string& name, const TPropValue& value) {
             else if (icon != "biHelp")
                 throw EReadError("border icon " + icon + " is not supported");
         }
-        maximizeButton_ = flags.testFlag(Qt::WindowMaximizeButtonHint);
         widget_->setWindowFlags(flags);
         return true;
     }
@@ -226,8 +225,6 @@ std::string TApplication::TitleFromFileName(const std::string& path) {
         if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
     return title;
 }
-
-void TApplication::Initialize() {}
 
 void TApplication::SetIcon(const unsigned char* png, std::size_t size) {
     QPixmap pixmap;

@@ -76,7 +76,6 @@ private:
     std::string description_;
     std::string caption_;
     bool centerOnDesktop_ = false;
-    bool maximizeButton_ = true;
     bool shownOnce_ = false;
 };
 
@@ -94,7 +93,6 @@ public:
     // every character after the first in lower case.
     std::string Title;
 
-    void Initialize();
     void SetIcon(const unsigned char* png, std::size_t size);
 
     // Allocates T, stores it in `reference`, builds it and runs its OnCreate;

@@ -7,8 +7,9 @@
 
 namespace vcl {
 
-// The lines are kept beside the document, one block per line, and the
-// document is edited in place: the log changes at every tick.
+// The lines are kept beside the document, so that the log, which changes at
+// every tick, never reads the widget back; Show() sets the whole text anew,
+// one block per line.
 class TMemo::MemoLines : public TStrings {
 public:
     explicit MemoLines(TMemo& memo) : memo_(memo) {}
