@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
+#include <string_view>
 
 #include "vcl/internal.h"
 
@@ -123,72 +125,71 @@ void TControl::Loaded() {
 }
 
 bool TControl::SetProperty(const std::string& name, const TPropValue& value) {
-    const auto bound = [&](int& field) {
-        field = static_cast<int>(IntIn(value, -32768, 32767));
-        ApplyBounds();
-        return true;
+    using Setter = void (*)(TControl&, const TPropValue&);
+    static constexpr auto bound = [](TControl& c, int& field, const TPropValue& v) {
+        field = static_cast<int>(IntIn(v, -32768, 32767));
+        c.ApplyBounds();
     };
-    const auto ownFont = [this] {
-        parentFont_ = false;
-        return true;
+    // A font property makes the font the control's own.
+    static constexpr auto ownFont = [](TControl& c) { c.parentFont_ = false; };
+    static const std::map<std::string_view, Setter> setters{
+        {"Left", [](TControl& c, const TPropValue& v) { bound(c, c.left_, v); }},
+        {"Top", [](TControl& c, const TPropValue& v) { bound(c, c.top_, v); }},
+        {"Width", [](TControl& c, const TPropValue& v) { bound(c, c.width_, v); }},
+        {"Height", [](TControl& c, const TPropValue& v) { bound(c, c.height_, v); }},
+        {"Enabled", [](TControl& c, const TPropValue& v) { c.SetEnabled(v.AsBool()); }},
+        {"Visible", [](TControl& c, const TPropValue& v) { c.SetVisible(v.AsBool()); }},
+        {"TabOrder",
+         [](TControl& c, const TPropValue& v) {
+             c.tabOrder_ = static_cast<int>(IntIn(v, -1, 32767));
+         }},
+        {"TabStop",
+         [](TControl& c, const TPropValue& v) {
+             if (!v.AsBool() && c.widget_ != nullptr)
+                 c.widget_->setFocusPolicy(
+                     static_cast<Qt::FocusPolicy>(c.widget_->focusPolicy() & ~Qt::TabFocus));
+         }},
+        {"ParentFont", [](TControl& c, const TPropValue& v) { c.parentFont_ = v.AsBool(); }},
+        {"Font.Name",
+         [](TControl& c, const TPropValue& v) {
+             c.font_.Name = v.AsString();
+             ownFont(c);
+         }},
+        {"Font.Height",
+         [](TControl& c, const TPropValue& v) {
+             c.font_.Height = static_cast<int>(IntIn(v, -32767, 32767));
+             ownFont(c);
+         }},
+        {"Font.Style",
+         [](TControl& c, const TPropValue& v) {
+             if (v.kind != TPropValue::Kind::Set) throw EReadError("design value is not a set");
+             for (const std::string& style : v.items)
+                 if (style != "fsBold" && style != "fsItalic" && style != "fsUnderline" &&
+                     style != "fsStrikeOut")
+                     throw EReadError("font style " + style + " is not supported");
+             c.font_.Style = v.items;
+             ownFont(c);
+         }},
+        // Texts are Unicode here and the colours are the desktop's own.
+        {"Font.Charset",
+         [](TControl& c, const TPropValue& v) {
+             v.AsIdent();
+             ownFont(c);
+         }},
+        {"Font.Color",
+         [](TControl& c, const TPropValue& v) {
+             OneOf(v, {"clWindowText"});
+             ownFont(c);
+         }},
+        {"Color",
+         [](TControl&, const TPropValue& v) {
+             OneOf(v, {"clBtnFace", "clWindow"});
+         }},
     };
-    if (name == "Left") return bound(left_);
-    if (name == "Top") return bound(top_);
-    if (name == "Width") return bound(width_);
-    if (name == "Height") return bound(height_);
-    if (name == "Enabled") {
-        SetEnabled(value.AsBool());
-        return true;
-    }
-    if (name == "Visible") {
-        SetVisible(value.AsBool());
-        return true;
-    }
-    if (name == "TabOrder") {
-        tabOrder_ = static_cast<int>(IntIn(value, -1, 32767));
-        return true;
-    }
-    if (name == "TabStop") {
-        if (!value.AsBool() && widget_ != nullptr)
-            widget_->setFocusPolicy(
-                static_cast<Qt::FocusPolicy>(widget_->focusPolicy() & ~Qt::TabFocus));
-        return true;
-    }
-    if (name == "ParentFont") {
-        parentFont_ = value.AsBool();
-        return true;
-    }
-    if (name == "Font.Name") {
-        font_.Name = value.AsString();
-        return ownFont();
-    }
-    if (name == "Font.Height") {
-        font_.Height = static_cast<int>(IntIn(value, -32767, 32767));
-        return ownFont();
-    }
-    if (name == "Font.Style") {
-        if (value.kind != TPropValue::Kind::Set) throw EReadError("design value is not a set");
-        for (const std::string& style : value.items)
-            if (style != "fsBold" && style != "fsItalic" && style != "fsUnderline" &&
-                style != "fsStrikeOut")
-                throw EReadError("font style " + style + " is not supported");
-        font_.Style = value.items;
-        return ownFont();
-    }
-    // Texts are Unicode here and the colours are the desktop's own.
-    if (name == "Font.Charset") {
-        value.AsIdent();
-        return ownFont();
-    }
-    if (name == "Font.Color") {
-        OneOf(value, {"clWindowText"});
-        return ownFont();
-    }
-    if (name == "Color") {
-        OneOf(value, {"clBtnFace", "clWindow"});
-        return true;
-    }
-    return TComponent::SetProperty(name, value);
+    const auto setter = setters.find(name);
+    if (setter == setters.end()) return TComponent::SetProperty(name, value);
+    setter->second(*this, value);
+    return true;
 }
 
 // --- TWinControl ------------------------------------------------------------

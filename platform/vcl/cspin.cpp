@@ -35,8 +35,6 @@ private:
     TCSpinEdit* owner_;
 };
 
-QLineEdit* SpinText(QWidget* widget) { return static_cast<SpinBox*>(widget)->Edit(); }
-
 }  // namespace
 
 TCSpinEdit::TCSpinEdit(TComponent* owner, TWinControl* parent) : TControl(owner, parent) {
@@ -44,10 +42,12 @@ TCSpinEdit::TCSpinEdit(TComponent* owner, TWinControl* parent) : TControl(owner,
     SetText("0");
 }
 
-std::string TCSpinEdit::Text() const { return S(SpinText(widget_)->text()); }
+QLineEdit* TCSpinEdit::LineEdit() const { return static_cast<SpinBox*>(widget_)->Edit(); }
+
+std::string TCSpinEdit::Text() const { return S(LineEdit()->text()); }
 
 void TCSpinEdit::SetText(const std::string& text) {
-    QLineEdit* edit = SpinText(widget_);
+    QLineEdit* edit = LineEdit();
     const QString q = Q(text);
     if (q != edit->text()) edit->setText(q);
 }

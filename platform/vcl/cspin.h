@@ -6,6 +6,8 @@
 
 #include "vcl/controls.h"
 
+class QLineEdit;
+
 namespace vcl {
 
 // Integer spin edit. Value reads the text: a text that is no 32-bit integer
@@ -31,6 +33,7 @@ public:
     void Step(int steps);
 
 private:
+    QLineEdit* LineEdit() const;  // the text of the spin box
     std::int32_t CheckValue(std::int32_t value) const;
     std::int32_t minValue_ = 0;
     std::int32_t maxValue_ = 0;

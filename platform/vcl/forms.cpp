@@ -84,8 +84,10 @@ TForm::TForm(TComponent* owner, std::string_view description)
     AttachWidget(new Window(this));
 }
 
+TForm::Window* TForm::FormWindow() const { return static_cast<Window*>(widget_); }
+
 TForm::~TForm() {
-    if (widget_ != nullptr) static_cast<Window*>(widget_)->Detach();
+    if (widget_ != nullptr) FormWindow()->Detach();
     if (Application != nullptr && Application->mainForm_ == this) Application->mainForm_ = nullptr;
 }
 
@@ -143,11 +145,8 @@ bool TForm::SetProperty(const std::string& name, const TPropValue& value) {
         return true;
     }
     if (name == "Position") {
-        const std::string& position = value.AsIdent();
-        if (position != "poDesigned" && position != "poDesktopCenter" &&
-            position != "poScreenCenter")
-            throw EReadError("design value " + position + " is not supported");
-        centerOnDesktop_ = position != "poDesigned";
+        centerOnDesktop_ =
+            OneOf(value, {"poDesigned", "poDesktopCenter", "poScreenCenter"}) != "poDesigned";
         return true;
     }
     if (name == "BorderIcons") {
@@ -186,12 +185,9 @@ bool TForm::SetEvent(const std::string& name, const std::string& handlerName,
         OnClose = *handler;
         return true;
     }
-    TNotifyEvent* slot = name == "OnCreate" ? &OnCreate : name == "OnPaint" ? &OnPaint : nullptr;
-    if (slot == nullptr) return TWinControl::SetEvent(name, handlerName, methods);
-    const TNotifyEvent* handler = methods.FindNotify(handlerName);
-    if (handler == nullptr) return false;
-    *slot = *handler;
-    return true;
+    if (name == "OnCreate") return BindNotify(OnCreate, handlerName, methods);
+    if (name == "OnPaint") return BindNotify(OnPaint, handlerName, methods);
+    return TWinControl::SetEvent(name, handlerName, methods);
 }
 
 void TForm::ThrowMissing(const std::string& name) {

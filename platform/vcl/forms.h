@@ -72,6 +72,7 @@ protected:
 
 private:
     class Window;
+    Window* FormWindow() const;
     [[noreturn]] static void ThrowMissing(const std::string& name);
     std::string description_;
     std::string caption_;

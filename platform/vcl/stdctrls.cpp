@@ -126,13 +126,13 @@ TButton::TButton(TComponent* owner, TWinControl* parent) : TControl(owner, paren
     AttachWidget(button);
 }
 
-std::string TButton::Caption() const { return S(static_cast<QPushButton*>(widget_)->text()); }
+QPushButton* TButton::PushButton() const { return static_cast<QPushButton*>(widget_); }
 
-void TButton::SetCaption(const std::string& caption) {
-    static_cast<QPushButton*>(widget_)->setText(Q(caption));
-}
+std::string TButton::Caption() const { return S(PushButton()->text()); }
 
-void TButton::Click() { static_cast<QPushButton*>(widget_)->click(); }
+void TButton::SetCaption(const std::string& caption) { PushButton()->setText(Q(caption)); }
+
+void TButton::Click() { PushButton()->click(); }
 
 bool TButton::SetProperty(const std::string& name, const TPropValue& value) {
     if (name == "Caption") {
@@ -156,16 +156,18 @@ TEdit::TEdit(TComponent* owner, TWinControl* parent) : TControl(owner, parent) {
     AttachWidget(edit);
 }
 
-std::string TEdit::Text() const { return S(static_cast<QLineEdit*>(widget_)->text()); }
+QLineEdit* TEdit::LineEdit() const { return static_cast<QLineEdit*>(widget_); }
+
+std::string TEdit::Text() const { return S(LineEdit()->text()); }
 
 void TEdit::SetText(const std::string& text) {
-    auto* edit = static_cast<QLineEdit*>(widget_);
+    QLineEdit* edit = LineEdit();
     const QString q = Q(text);
     if (q != edit->text()) edit->setText(q);
 }
 
 bool TEdit::SetProperty(const std::string& name, const TPropValue& value) {
-    auto* edit = static_cast<QLineEdit*>(widget_);
+    QLineEdit* edit = LineEdit();
     if (name == "Text") {
         SetText(value.AsString());
         return true;
@@ -196,15 +198,17 @@ TCheckBox::TCheckBox(TComponent* owner, TWinControl* parent) : TControl(owner, p
     AttachWidget(box);
 }
 
-std::string TCheckBox::Caption() const { return S(static_cast<QCheckBox*>(widget_)->text()); }
+QCheckBox* TCheckBox::CheckBox() const { return static_cast<QCheckBox*>(widget_); }
 
-bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(widget_)->isChecked(); }
+std::string TCheckBox::Caption() const { return S(CheckBox()->text()); }
 
-void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(widget_)->setChecked(checked); }
+bool TCheckBox::Checked() const { return CheckBox()->isChecked(); }
+
+void TCheckBox::SetChecked(bool checked) { CheckBox()->setChecked(checked); }
 
 bool TCheckBox::SetProperty(const std::string& name, const TPropValue& value) {
     if (name == "Caption") {
-        static_cast<QCheckBox*>(widget_)->setText(Q(value.AsString()));
+        CheckBox()->setText(Q(value.AsString()));
         return true;
     }
     if (name == "Checked") {
@@ -235,12 +239,14 @@ TRadioButton::TRadioButton(TComponent* owner, TWinControl* parent) : TControl(ow
     AttachWidget(button);
 }
 
-std::string TRadioButton::Caption() const { return S(static_cast<QRadioButton*>(widget_)->text()); }
+QRadioButton* TRadioButton::RadioButton() const { return static_cast<QRadioButton*>(widget_); }
 
-bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(widget_)->isChecked(); }
+std::string TRadioButton::Caption() const { return S(RadioButton()->text()); }
+
+bool TRadioButton::Checked() const { return RadioButton()->isChecked(); }
 
 void TRadioButton::SetChecked(bool checked) {
-    auto* button = static_cast<QRadioButton*>(widget_);
+    QRadioButton* button = RadioButton();
     if (checked)
         button->setChecked(true);
     else if (button->isChecked())
@@ -249,7 +255,7 @@ void TRadioButton::SetChecked(bool checked) {
 
 bool TRadioButton::SetProperty(const std::string& name, const TPropValue& value) {
     if (name == "Caption") {
-        static_cast<QRadioButton*>(widget_)->setText(Q(value.AsString()));
+        RadioButton()->setText(Q(value.AsString()));
         return true;
     }
     if (name == "Checked") {
@@ -299,11 +305,13 @@ TGroupBox::TGroupBox(TComponent* owner, TWinControl* parent) : TWinControl(owner
     AttachWidget(MakeGroupBox(ParentWidget(parent)));
 }
 
-std::string TGroupBox::Caption() const { return S(static_cast<QGroupBox*>(widget_)->title()); }
+QGroupBox* TGroupBox::GroupBox() const { return static_cast<QGroupBox*>(widget_); }
+
+std::string TGroupBox::Caption() const { return S(GroupBox()->title()); }
 
 bool TGroupBox::SetProperty(const std::string& name, const TPropValue& value) {
     if (name == "Caption") {
-        static_cast<QGroupBox*>(widget_)->setTitle(Q(value.AsString()));
+        GroupBox()->setTitle(Q(value.AsString()));
         return true;
     }
     return TWinControl::SetProperty(name, value);
@@ -315,10 +323,12 @@ TRadioGroup::TRadioGroup(TComponent* owner, TWinControl* parent) : TControl(owne
     AttachWidget(MakeGroupBox(ParentWidget(parent)));
 }
 
+QGroupBox* TRadioGroup::GroupBox() const { return static_cast<QGroupBox*>(widget_); }
+
 TRadioGroup::~TRadioGroup() = default;  // the items go with the group's widget
 
 void TRadioGroup::RebuildItems() {
-    for (QWidget* b : buttons_) delete b;
+    for (QRadioButton* b : buttons_) delete b;
     buttons_.clear();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         auto* button = new WholeButton<QRadioButton>(Q(items_[i]), widget_);
@@ -339,7 +349,7 @@ void TRadioGroup::SetItemIndex(int index) {
     itemIndex_ = std::clamp(index, -1, static_cast<int>(buttons_.size()) - 1);
     updating_ = true;
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        auto* button = static_cast<QRadioButton*>(buttons_[i]);
+        QRadioButton* button = buttons_[i];
         if (static_cast<int>(i) == itemIndex_)
             button->setChecked(true);
         else if (button->isChecked())
@@ -361,8 +371,7 @@ void TRadioGroup::ApplyBounds() {
 
 bool TRadioGroup::SetProperty(const std::string& name, const TPropValue& value) {
     if (name == "Caption") {
-        caption_ = value.AsString();
-        static_cast<QGroupBox*>(widget_)->setTitle(Q(caption_));
+        GroupBox()->setTitle(Q(value.AsString()));
         return true;
     }
     if (name == "Items.Strings") {

@@ -7,6 +7,12 @@
 
 #include "vcl/controls.h"
 
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
 namespace vcl {
 
 class TLabel : public TControl {
@@ -39,6 +45,9 @@ public:
     bool SetProperty(const std::string& name, const TPropValue& value) override;
     bool SetEvent(const std::string& name, const std::string& handlerName,
                   const TMethodTable& methods) override;
+
+private:
+    QPushButton* PushButton() const;
 };
 
 class TEdit : public TControl {
@@ -54,6 +63,7 @@ public:
                   const TMethodTable& methods) override;
 
 private:
+    QLineEdit* LineEdit() const;
     int maxLength_ = 0;
 };
 
@@ -67,6 +77,9 @@ public:
     bool SetProperty(const std::string& name, const TPropValue& value) override;
     bool SetEvent(const std::string& name, const std::string& handlerName,
                   const TMethodTable& methods) override;
+
+private:
+    QCheckBox* CheckBox() const;
 };
 
 // Radio buttons with one parent are exclusive. OnClick follows every change
@@ -82,6 +95,9 @@ public:
     bool SetProperty(const std::string& name, const TPropValue& value) override;
     bool SetEvent(const std::string& name, const std::string& handlerName,
                   const TMethodTable& methods) override;
+
+private:
+    QRadioButton* RadioButton() const;
 };
 
 class TGroupBox : public TWinControl {
@@ -89,6 +105,9 @@ public:
     TGroupBox(TComponent* owner, TWinControl* parent);
     std::string Caption() const;
     bool SetProperty(const std::string& name, const TPropValue& value) override;
+
+private:
+    QGroupBox* GroupBox() const;
 };
 
 // A group box of radio items; OnClick follows the operator's choice of an item.
@@ -109,10 +128,10 @@ protected:
     void ApplyBounds() override;
 
 private:
+    QGroupBox* GroupBox() const;
     void RebuildItems();
-    std::string caption_;
     std::vector<std::string> items_;
-    std::vector<QWidget*> buttons_;
+    std::vector<QRadioButton*> buttons_;
     int itemIndex_ = -1;
     bool updating_ = false;  // ItemIndex set by code: no OnClick
 };
