@@ -1,13 +1,10 @@
 #include "windspeed/Unit1.h"
 
 #include <cmath>
-#include <string_view>
 
 #include "crt/crt.h"
+#include "embedded/windspeed_form.h"
 #include "node/CurveAngle.h"
-
-extern const unsigned char windspeed_form[];
-extern const std::size_t windspeed_form_size;
 
 namespace windspeed {
 
@@ -19,10 +16,7 @@ constexpr long double kPhaseStep = 0.005L;  // of a turn
 }  // namespace
 
 TForm1::TForm1(vcl::TComponent* Owner)
-    : integer::TIntegerNodeForm(
-          Owner,
-          std::string_view(reinterpret_cast<const char*>(windspeed_form), windspeed_form_size),
-          kOptions) {}
+    : integer::TIntegerNodeForm(Owner, embedded::windspeed_form(), kOptions) {}
 
 std::int32_t TForm1::FluctuationValue(const std::string& minText, const std::string& maxText) {
     const integer::IntRange r = RangeOfTexts(minText, maxText);

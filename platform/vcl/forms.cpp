@@ -222,11 +222,10 @@ std::string TApplication::TitleFromFileName(const std::string& path) {
     return title;
 }
 
-void TApplication::SetIcon(const unsigned char* png, std::size_t size) {
+void TApplication::SetIcon(std::string_view png) {
     QPixmap pixmap;
-    pixmap.loadFromData(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(png), static_cast<qsizetype>(size)),
-        "PNG");
+    pixmap.loadFromData(QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size())),
+                        "PNG");
     qt_->setWindowIcon(QIcon(pixmap));
 }
 

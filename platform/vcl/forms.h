@@ -94,7 +94,7 @@ public:
     // every character after the first in lower case.
     std::string Title;
 
-    void SetIcon(const unsigned char* png, std::size_t size);
+    void SetIcon(std::string_view png);
 
     // Allocates T, stores it in `reference`, builds it and runs its OnCreate;
     // the first form made is the main form. On failure `reference` is reset
