@@ -1,7 +1,7 @@
 // The air-temperature node window.
 #pragma once
 
-#include "node/DecimalNodeForm.h"
+#include "decimal/DecimalNodeForm.h"
 
 namespace airtemp {
 

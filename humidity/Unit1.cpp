@@ -1,9 +1,6 @@
 #include "humidity/Unit1.h"
 
-#include <string_view>
-
-extern const unsigned char humidity_form[];
-extern const std::size_t humidity_form_size;
+#include "embedded/humidity_form.h"
 
 namespace humidity {
 
@@ -15,8 +12,6 @@ constexpr integer::IntegerOptions kOptions{.HasRadioRnd2 = false, .StartResetsRu
 }  // namespace
 
 TForm1::TForm1(vcl::TComponent* Owner)
-    : integer::TIntegerNodeForm(
-          Owner, std::string_view(reinterpret_cast<const char*>(humidity_form), humidity_form_size),
-          kOptions) {}
+    : integer::TIntegerNodeForm(Owner, embedded::humidity_form(), kOptions) {}
 
 }  // namespace humidity

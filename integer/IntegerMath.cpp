@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "crt/crt.h"
+#include "node/CurveAngle.h"
 #include "vcl/sysutils.h"
 
 namespace integer {
@@ -38,9 +39,8 @@ IntRange MakeIntRange(std::int32_t lo, std::int32_t hi) {
 }
 
 std::int32_t SineValue(const IntRange& r, std::int32_t count, std::int32_t cycle) {
-    const long double a = static_cast<long double>(count) * 360.0f /
-                          static_cast<long double>(cycle) * kPiStandIn * kDegree;
-    const double angle = static_cast<double>(a);
+    const double angle = node::CurveAngle(static_cast<long double>(count) * 360.0f /
+                                          static_cast<long double>(cycle));
     return Truncate(std::sin(static_cast<long double>(angle)) * r.half + r.mid);
 }
 

@@ -11,11 +11,6 @@ static_assert(LDBL_MANT_DIG == 64, "the value arithmetic needs the 80-bit extend
 
 namespace integer {
 
-// The curves' constants: the double 3.141592 in the place of pi, widened, and
-// one degree in extended precision.
-inline constexpr long double kPiStandIn = 3.141592;
-inline constexpr long double kDegree = 1.0L / 180.0L;
-
 // The class library's integer text: "%d".
 std::string IntToText(std::int32_t n);
 

@@ -13,8 +13,6 @@
 
 namespace integer {
 
-using vcl::TObject;
-
 struct IntegerOptions {
     // The form has a fifth mode button, RadioRnd2, for the program's own mode.
     bool HasRadioRnd2 = false;

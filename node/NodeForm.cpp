@@ -57,9 +57,6 @@ void TNodeForm::SetSendingControls(bool sending) {
     ButtonStop->SetEnabled(sending);
     for (vcl::TControl* c : Controls{EditCCM1, CSpinRm1, CSpinRe1, CSpinOr1, CSpinPr1})
         c->SetEnabled(!sending);
-    RadioFix->SetEnabled(true);
-    RadioSin->SetEnabled(true);
-    RadioFile->SetEnabled(true);
 }
 
 void TNodeForm::FormCreate(TObject* Sender) {

@@ -13,12 +13,14 @@
 #include "indy/IdUDPClient.h"
 #include "node/CcmMessage.h"
 #include "node/ValueFile.h"
-#include "vcl/controls.h"
+#include "vcl/cspin.h"
+#include "vcl/dialogs.h"
+#include "vcl/extctrls.h"
 #include "vcl/forms.h"
+#include "vcl/memo.h"
+#include "vcl/stdctrls.h"
 
 namespace node {
-
-using vcl::TObject;
 
 inline constexpr int kLogLines = 15;
 

@@ -21,14 +21,13 @@ bool CheckDisplay(const char* program) {
     return false;
 }
 
-int RunApplication(int& argc, char** argv, const unsigned char* icon, std::size_t iconSize,
+int RunApplication(int& argc, char** argv, std::string_view icon,
                    const std::function<void()>& createAndRun) {
     if (!CheckDisplay(argc > 0 ? argv[0] : "node")) return 1;
     vcl::TApplication application(argc, argv);
     try {
         indy::TIdUDPClient::Register();
-        vcl::Application->Initialize();
-        vcl::Application->SetIcon(icon, iconSize);
+        vcl::Application->SetIcon(icon);
         createAndRun();
     } catch (const vcl::Exception& e) {
         vcl::Application->ShowException(e.Message());

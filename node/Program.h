@@ -1,8 +1,8 @@
 // The start-up of every node program.
 #pragma once
 
-#include <cstddef>
 #include <functional>
+#include <string_view>
 
 #include "vcl/forms.h"
 
@@ -14,14 +14,13 @@ bool CheckDisplay(const char* program);
 
 // Initialises the application object, runs `createAndRun` inside the one
 // exception handler of the start-up and returns the exit code.
-int RunApplication(int& argc, char** argv, const unsigned char* icon, std::size_t iconSize,
+int RunApplication(int& argc, char** argv, std::string_view icon,
                    const std::function<void()>& createAndRun);
 
 // Creates the main window into `form` and runs the message loop until it closes.
 template <class TForm1>
-int RunNodeProgram(int argc, char** argv, TForm1*& form, const unsigned char* icon,
-                   std::size_t iconSize) {
-    return RunApplication(argc, argv, icon, iconSize, [&form] {
+int RunNodeProgram(int argc, char** argv, TForm1*& form, std::string_view icon) {
+    return RunApplication(argc, argv, icon, [&form] {
         vcl::Application->CreateForm(form);
         vcl::Application->Run();
     });

@@ -1,12 +1,9 @@
 #include "rainfall/Unit1.h"
 
 #include <string>
-#include <string_view>
 
 #include "crt/crt.h"
-
-extern const unsigned char rainfall_form[];
-extern const std::size_t rainfall_form_size;
+#include "embedded/rainfall_form.h"
 
 namespace rainfall {
 
@@ -23,9 +20,7 @@ constexpr int kRunScale = 3000;
 }  // namespace
 
 TForm1::TForm1(vcl::TComponent* Owner)
-    : integer::TIntegerNodeForm(
-          Owner, std::string_view(reinterpret_cast<const char*>(rainfall_form), rainfall_form_size),
-          kOptions) {
+    : integer::TIntegerNodeForm(Owner, embedded::rainfall_form(), kOptions) {
     Methods.Add("FormPaint", [this](TObject* s) { FormPaint(s); });
     Methods.Add("ButtonRainOnClick", [this](TObject* s) { ButtonRainOnClick(s); });
     Methods.Add("ButtonRainOffClick", [this](TObject* s) { ButtonRainOffClick(s); });

@@ -1,7 +1,7 @@
 // The solar-radiation node window.
 #pragma once
 
-#include "node/DecimalNodeForm.h"
+#include "decimal/DecimalNodeForm.h"
 
 namespace solarrad {
 

@@ -1,9 +1,7 @@
+#include "embedded/solarrad_icon.h"
 #include "node/Program.h"
 #include "solarrad/Unit1.h"
 
-extern const unsigned char solarrad_icon[];
-extern const std::size_t solarrad_icon_size;
-
 int main(int argc, char** argv) {
-    return node::RunNodeProgram(argc, argv, solarrad::Form1, solarrad_icon, solarrad_icon_size);
+    return node::RunNodeProgram(argc, argv, solarrad::Form1, embedded::solarrad_icon());
 }

@@ -1,12 +1,10 @@
 #include "windspeed/Unit1.h"
 
 #include <cmath>
-#include <string_view>
 
 #include "crt/crt.h"
-
-extern const unsigned char windspeed_form[];
-extern const std::size_t windspeed_form_size;
+#include "embedded/windspeed_form.h"
+#include "node/CurveAngle.h"
 
 namespace windspeed {
 
@@ -18,15 +16,12 @@ constexpr long double kPhaseStep = 0.005L;  // of a turn
 }  // namespace
 
 TForm1::TForm1(vcl::TComponent* Owner)
-    : integer::TIntegerNodeForm(
-          Owner,
-          std::string_view(reinterpret_cast<const char*>(windspeed_form), windspeed_form_size),
-          kOptions) {}
+    : integer::TIntegerNodeForm(Owner, embedded::windspeed_form(), kOptions) {}
 
 std::int32_t TForm1::FluctuationValue(const std::string& minText, const std::string& maxText) {
     const integer::IntRange r = RangeOfTexts(minText, maxText);
-    const double angle = static_cast<double>(static_cast<long double>(FluctPhase) * 360.0f *
-                                             kPhaseStep * integer::kPiStandIn * integer::kDegree);
+    const double angle =
+        node::CurveAngle(static_cast<long double>(FluctPhase) * 360.0f * kPhaseStep);
     // The phase moves on by 1 to 15 steps; a multiple of 15 moves it by one.
     FluctPhase += 1;
     FluctPhase += crt::rand() % (FluctPhase % 15 + 1);

@@ -70,10 +70,4 @@ bool TComponent::SetEvent(const std::string&, const std::string&, const TMethodT
     return false;
 }
 
-void TStringList::Delete(int index) {
-    if (index < 0 || index >= Count())
-        throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    lines_.erase(lines_.begin() + index);
-}
-
 }  // namespace vcl

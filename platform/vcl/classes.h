@@ -93,16 +93,4 @@ public:
     virtual void Clear() = 0;
 };
 
-class TStringList : public TStrings {
-public:
-    int Count() const override { return static_cast<int>(lines_.size()); }
-    std::string Strings(int index) const override { return lines_.at(index); }
-    void Add(const std::string& line) override { lines_.push_back(line); }
-    void Delete(int index) override;
-    void Clear() override { lines_.clear(); }
-
-private:
-    std::vector<std::string> lines_;
-};
-
 }  // namespace vcl

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "vcl/internal.h"
+
 namespace vcl {
 
 TApplication* Application = nullptr;
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 // The executable as the system started it, else as the command line names it.
 std::string ProgramFile(int argc, char** argv) {
     std::error_code error;
@@ -84,8 +84,10 @@ TForm::TForm(TComponent* owner, std::string_view description)
     AttachWidget(new Window(this));
 }
 
+TForm::Window* TForm::FormWindow() const { return static_cast<Window*>(widget_); }
+
 TForm::~TForm() {
-    if (widget_ != nullptr) static_cast<Window*>(widget_)->Detach();
+    if (widget_ != nullptr) FormWindow()->Detach();
     if (Application != nullptr && Application->mainForm_ == this) Application->mainForm_ = nullptr;
 }
 
@@ -143,11 +145,8 @@ bool TForm::SetProperty(const std::string& name, const TPropValue& value) {
         return true;
     }
     if (name == "Position") {
-        const std::string& position = value.AsIdent();
-        if (position != "poDesigned" && position != "poDesktopCenter" &&
-            position != "poScreenCenter")
-            throw EReadError("design value " + position + " is not supported");
-        centerOnDesktop_ = position != "poDesigned";
+        centerOnDesktop_ =
+            OneOf(value, {"poDesigned", "poDesktopCenter", "poScreenCenter"}) != "poDesigned";
         return true;
     }
     if (name == "BorderIcons") {
@@ -163,7 +162,6 @@ bool TForm::SetProperty(const std::string& name, const TPropValue& value) {
             else if (icon != "biHelp")
                 throw EReadError("border icon " + icon + " is not supported");
         }
-        maximizeButton_ = flags.testFlag(Qt::WindowMaximizeButtonHint);
         widget_->setWindowFlags(flags);
         return true;
     }
@@ -187,12 +185,9 @@ bool TForm::SetEvent(const std::string& name, const std::string& handlerName,
         OnClose = *handler;
         return true;
     }
-    TNotifyEvent* slot = name == "OnCreate" ? &OnCreate : name == "OnPaint" ? &OnPaint : nullptr;
-    if (slot == nullptr) return TWinControl::SetEvent(name, handlerName, methods);
-    const TNotifyEvent* handler = methods.FindNotify(handlerName);
-    if (handler == nullptr) return false;
-    *slot = *handler;
-    return true;
+    if (name == "OnCreate") return BindNotify(OnCreate, handlerName, methods);
+    if (name == "OnPaint") return BindNotify(OnPaint, handlerName, methods);
+    return TWinControl::SetEvent(name, handlerName, methods);
 }
 
 void TForm::ThrowMissing(const std::string& name) {
@@ -227,13 +222,10 @@ std::string TApplication::TitleFromFileName(const std::string& path) {
     return title;
 }
 
-void TApplication::Initialize() {}
-
-void TApplication::SetIcon(const unsigned char* png, std::size_t size) {
+void TApplication::SetIcon(std::string_view png) {
     QPixmap pixmap;
-    pixmap.loadFromData(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(png), static_cast<qsizetype>(size)),
-        "PNG");
+    pixmap.loadFromData(QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size())),
+                        "PNG");
     qt_->setWindowIcon(QIcon(pixmap));
 }
 

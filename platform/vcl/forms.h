@@ -72,11 +72,11 @@ protected:
 
 private:
     class Window;
+    Window* FormWindow() const;
     [[noreturn]] static void ThrowMissing(const std::string& name);
     std::string description_;
     std::string caption_;
     bool centerOnDesktop_ = false;
-    bool maximizeButton_ = true;
     bool shownOnce_ = false;
 };
 
@@ -94,8 +94,7 @@ public:
     // every character after the first in lower case.
     std::string Title;
 
-    void Initialize();
-    void SetIcon(const unsigned char* png, std::size_t size);
+    void SetIcon(std::string_view png);
 
     // Allocates T, stores it in `reference`, builds it and runs its OnCreate;
     // the first form made is the main form. On failure `reference` is reset

@@ -2,7 +2,12 @@
 // components made from them.
 #include <map>
 
+#include "vcl/cspin.h"
+#include "vcl/dialogs.h"
+#include "vcl/extctrls.h"
 #include "vcl/forms.h"
+#include "vcl/memo.h"
+#include "vcl/stdctrls.h"
 
 namespace vcl {
 namespace {

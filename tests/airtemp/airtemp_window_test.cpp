@@ -127,6 +127,21 @@ TEST_F(AirTempWindow, StartStopStartLogsAndCaptions) {
     EXPECT_EQ(Lines(form->Memo1).size(), 3u);
 }
 
+TEST_F(AirTempWindow, ModeButtonsStayUsableWhileSendingAndAfter) {
+    const auto expectUsable = [this](const char* when) {
+        for (vcl::TRadioButton* mode :
+             {form->RadioFix, form->RadioSin, form->RadioRnd, form->RadioFile})
+            EXPECT_TRUE(mode->Enabled()) << mode->Name << " " << when;
+    };
+    expectUsable("after creation");
+    Click(form->ButtonStart);
+    expectUsable("while sending");
+    Click(form->RadioSin);
+    EXPECT_TRUE(form->RadioSin->Checked());
+    Click(form->ButtonStop);
+    expectUsable("after stopping");
+}
+
 TEST_F(AirTempWindow, IntervalGroup) {
     const struct {
         int item;

@@ -29,6 +29,8 @@
 
 #include "netns.h"
 #include "node_window.h"
+#include "vcl/cspin.h"
+#include "vcl/stdctrls.h"
 
 namespace faults {
 

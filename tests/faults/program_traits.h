@@ -13,7 +13,8 @@
 
 #include "node_faults.h"
 #include "number_oracle.h"
-#include "vcl/controls.h"
+#include "vcl/cspin.h"
+#include "vcl/stdctrls.h"
 
 namespace faults {
 

@@ -24,7 +24,6 @@ vcl::TApplication& App() {
     static vcl::TApplication* app = [] {
         auto* a = new vcl::TApplication(argc, argv);
         indy::TIdUDPClient::Register();
-        a->Initialize();
         a->SetErrorBoxHook([](const std::string& caption, const std::string& text) {
             Boxes().push_back({caption, text});
         });

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "vcl/controls.h"
 #include "vcl/forms.h"
+#include "vcl/memo.h"
+#include "vcl/stdctrls.h"
 
 namespace testsupport {
 

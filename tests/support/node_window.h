@@ -13,6 +13,7 @@
 
 #include "crt/crt.h"
 #include "forms.h"
+#include "vcl/dialogs.h"
 #include "vcl/sysutils.h"
 
 namespace testsupport {

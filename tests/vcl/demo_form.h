@@ -8,7 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "vcl/cspin.h"
+#include "vcl/dialogs.h"
+#include "vcl/extctrls.h"
 #include "vcl/forms.h"
+#include "vcl/memo.h"
+#include "vcl/stdctrls.h"
 
 namespace vcltest {
 

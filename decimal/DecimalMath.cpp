@@ -1,13 +1,12 @@
-#include "node/DecimalMath.h"
+#include "decimal/DecimalMath.h"
 
 #include <cmath>
 
 #include "crt/crt.h"
+#include "node/CurveAngle.h"
 
 namespace node {
 namespace {
-constexpr long double kPiStandIn = 3.141592;  // the double constant, widened
-constexpr long double kDegree = 1.0L / 180.0L;
 constexpr long double kHundredth = 0.01L;
 }  // namespace
 
@@ -24,9 +23,8 @@ Range MakeRange(double lo, double hi) {
 }
 
 double SineValue(const Range& r, std::int32_t count, std::int32_t cycle) {
-    const long double a = static_cast<long double>(count) * 360.0f /
-                          static_cast<long double>(cycle) * kPiStandIn * kDegree;
-    const double angle = static_cast<double>(a);
+    const double angle =
+        CurveAngle(static_cast<long double>(count) * 360.0f / static_cast<long double>(cycle));
     return static_cast<double>(std::sin(static_cast<long double>(angle)) * r.half + r.mid);
 }
 

@@ -1,7 +1,7 @@
-#include "node/DecimalNodeForm.h"
+#include "decimal/DecimalNodeForm.h"
 
 #include "crt/crt.h"
-#include "node/DecimalMath.h"
+#include "decimal/DecimalMath.h"
 #include "vcl/sysutils.h"
 
 namespace node {

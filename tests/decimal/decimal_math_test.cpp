@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "crt/crt.h"
-#include "node/DecimalMath.h"
+#include "decimal/DecimalMath.h"
 
 namespace {
 

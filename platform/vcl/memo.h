@@ -1,0 +1,22 @@
+// The memo, a control of lines.
+#pragma once
+
+#include <memory>
+
+#include "vcl/controls.h"
+
+namespace vcl {
+
+class TMemo : public TControl {
+public:
+    TMemo(TComponent* owner, TWinControl* parent);
+    ~TMemo() override;
+    TStrings& Lines();
+    bool SetProperty(const std::string& name, const TPropValue& value) override;
+
+private:
+    class MemoLines;
+    std::unique_ptr<MemoLines> lines_;
+};
+
+}  // namespace vcl
