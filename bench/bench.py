@@ -29,8 +29,8 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "support"))
 from nodeharness import (  # noqa: E402
-    AIRTEMP_BUTTON_START, AIRTEMP_CAPTION, AIRTEMP_RADIO_GROUP1, AIRTEMP_RADIO_ITEMS, Display,
-    Failure, centre, click, end, find_window, isolate, program_env, radio_item_point, status_kib)
+    Display, Failure, click, end, find_window, form_caption, form_path, isolate, program_env,
+    read_form, start_clicks, status_kib)
 
 ISOLATED_MARK = "NODE_BENCH_HOST_NETNS"
 MINIMAL_CAPTION = "minimal_qt"
@@ -150,7 +150,7 @@ def startup(bench_dir, node, display, workdir, report, runs):
     minimal = str(bench_dir / "bench_minimal_qt")
     programs = {"minimal": (MINIMAL_CAPTION, [minimal]),
                 "label": (MINIMAL_CAPTION, [minimal, "--japanese-label"]),
-                "node": (AIRTEMP_CAPTION, [str(node)])}
+                "node": (form_caption(read_form(form_path("airtemp"))), [str(node)])}
     results = {key: [] for key in programs}
     for run in range(runs + 1):
         for key, (caption, command) in programs.items():
@@ -246,9 +246,9 @@ def send_period(bench_dir, node, display, workdir, report, sends):
         program = subprocess.Popen([str(node)], env=env, cwd=str(workdir), stdout=log,
                                    stderr=subprocess.STDOUT)
         processes.append(program)
-        window = find_window(env, AIRTEMP_CAPTION, program)
-        for point in (radio_item_point(AIRTEMP_RADIO_GROUP1, AIRTEMP_RADIO_ITEMS, 0),
-                      centre(AIRTEMP_BUTTON_START)):
+        form = read_form(form_path("airtemp"))
+        window = find_window(env, form_caption(form), program)
+        for point in start_clicks(form):
             click(env, window, *point)
             time.sleep(0.2)
         times, first = wait_for(lambda: arrivals.count() > 0 and arrivals.read(), 15,

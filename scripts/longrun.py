@@ -7,10 +7,10 @@ over time and every datagram it sends, counted by a receiver of our own.
 SECONDS defaults to 3600. The program runs on an Xvfb display of its own,
 inside a private network namespace (only lo, up, with a default route to it),
 so nothing leaves the machine. xdotool picks "1秒" and presses "送信開始" where
-the form places them; then every minute the process's resident memory is
-read from /proc. At the end the script prints the memory growth and the
-datagrams lost against the ticks the elapsed time holds, and exits non-zero
-when a datagram was lost or malformed or the program ended early.
+the form description places them; then every minute the process's resident
+memory is read from /proc. At the end the script prints the memory growth and
+the datagrams lost against the ticks the elapsed time holds, and exits
+non-zero when a datagram was lost or malformed or the program ended early.
 Not part of the test suite: it runs as long as it is told to.
 """
 
@@ -26,9 +26,8 @@ ROOT = Path(__file__).resolve().parent.parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(ROOT / "tests" / "support"))
 from nodeharness import (  # noqa: E402
-    AIRTEMP_BUTTON_START, AIRTEMP_CAPTION, AIRTEMP_RADIO_GROUP1, AIRTEMP_RADIO_ITEMS, Display,
-    Failure, Receiver, centre, click, end, find_window, isolate, program_env, radio_item_point,
-    status_kib)
+    Display, Failure, Receiver, click, end, find_window, form_caption, form_path, isolate,
+    program_env, read_form, start_clicks, status_kib)
 
 INTERVAL = 1.0
 ISOLATED_MARK = "LONGRUN_HOST_NETNS"
@@ -60,6 +59,7 @@ def main():
     if not os.access(args.binary, os.X_OK):
         sys.exit(f"no program at {args.binary} (scripts/build.sh release)")
     isolate(__file__, ISOLATED_MARK)
+    form = read_form(form_path("airtemp"))
 
     receiver = Receiver(buffer_bytes=1 << 20)
     try:
@@ -72,9 +72,9 @@ def main():
     program = subprocess.Popen([args.binary], env=env, stdout=log, stderr=subprocess.STDOUT)
     status = 0
     try:
-        window = find_window(env, AIRTEMP_CAPTION, program)
-        click(env, window, *radio_item_point(AIRTEMP_RADIO_GROUP1, AIRTEMP_RADIO_ITEMS, 0))
-        click(env, window, *centre(AIRTEMP_BUTTON_START))
+        window = find_window(env, form_caption(form), program)
+        for point in start_clicks(form):
+            click(env, window, *point)
         started = time.monotonic()
 
         samples = [(0.0, resident_kb(program.pid))]

@@ -11,11 +11,8 @@ Only the standard library; the programs are driven through Xvfb and xdotool.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import dataclasses
 import os
-import re
 import socket
 import subprocess
 import sys
@@ -32,11 +29,16 @@ FIXTURE = HERE / "fixtures" / "values_crlf.txt"
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(SOURCE_ROOT / "tests" / "support"))
 from nodeharness import (  # noqa: E402
-    Display, Failure, Receiver, check, click, find_window, isolate, program_env, radio_item_point,
-    require_isolated, window_name, xdotool)
+    Display, Failure, Receiver, Window, check, form_path, isolate, program_env, read_form,
+    require_isolated)
 
 INTERVAL = 1.0  # "1秒"
-TOLERANCE = 0.3  # seconds, for the first send and the gaps between sends
+# Seconds the first send may come late for the click to reach the program.
+TOLERANCE = 0.3
+# Seconds a send may stray from the grid of the first. Sends of the healthy
+# programs strayed 5 ms at most on this 8-core machine at load 6, 16 ms at 12
+# and 53 ms at 19 (five programs at once beside busy loops).
+GRID_TOLERANCE = 0.08
 QUIET = 1.5  # seconds without a datagram that show that sending has ended
 TYPED_IP = "192.168.10.20"
 ISOLATED_MARK = "NODE_E2E_HOST_NETNS"
@@ -126,222 +128,23 @@ def host_address():
         return "127.0.0.1"
 
 
-# --- the form description ----------------------------------------------------
-
-
-def delphi_string(text):
-    """The value of a quoted form-description string ('..', '' and #n)."""
-    out, i = [], 0
-    while i < len(text):
-        if text[i] == "'":
-            j = i + 1
-            while j < len(text):
-                if text[j] == "'" and j + 1 < len(text) and text[j + 1] == "'":
-                    out.append("'")
-                    j += 2
-                elif text[j] == "'":
-                    break
-                else:
-                    out.append(text[j])
-                    j += 1
-            i = j + 1
-        elif text[i] == "#":
-            m = re.match(r"#(\d+)", text[i:])
-            out.append(chr(int(m.group(1))))
-            i += len(m.group(0))
-        else:
-            i += 1
-    return "".join(out)
-
-
-@dataclasses.dataclass
-class Control:
-    name: str
-    cls: str
-    parent: "Control | None"
-    props: dict
-    items: list
-
-    def number(self, key, default=0):
-        return int(self.props.get(key, default))
-
-    def origin(self):
-        """Left and top in the window's client area (the form is 0, 0)."""
-        if self.parent is None:
-            return 0, 0
-        x, y = self.parent.origin()
-        return x + self.number("Left"), y + self.number("Top")
-
-    def rect(self):
-        x, y = self.origin()
-        return x, y, self.number("Width"), self.number("Height")
-
-    def visible(self):
-        return self.props.get("Visible", "True") != "False" and (
-            self.parent is None or self.parent.visible()
-        )
-
-
-def read_form(path):
-    controls, stack = {}, []
-    lines = Path(path).read_text(encoding="utf-8").splitlines()
-    i = 0
-    while i < len(lines):
-        line = lines[i].strip()
-        i += 1
-        m = re.match(r"(?:object|inherited|inline)\s+(\w+)\s*:\s*(\w+)", line)
-        if m:
-            control = Control(m.group(1), m.group(2), stack[-1] if stack else None, {}, [])
-            controls[control.name] = control
-            stack.append(control)
-            continue
-        if line == "end":
-            stack.pop()
-            continue
-        m = re.match(r"([\w.]+)\s*=\s*(.*)", line)
-        if not m or not stack:
-            continue
-        key, value = m.groups()
-        if value.startswith("("):  # a list of strings, one a line, up to ")"
-            body = value[1:]
-            while not body.rstrip().endswith(")"):
-                body += "\n" + lines[i].strip()
-                i += 1
-            entries = [e.strip() for e in body.rstrip()[:-1].splitlines() if e.strip()]
-            stack[-1].items = [delphi_string(e) for e in entries]
-        elif value.startswith("{"):  # binary data, up to "}"
-            while not value.rstrip().endswith("}"):
-                value = lines[i].strip()
-                i += 1
-        elif value.startswith("'") or value.startswith("#"):
-            stack[-1].props[key] = delphi_string(value)
-        else:
-            stack[-1].props[key] = value
-    return controls
-
-
-# --- the X display and the operator ------------------------------------------
-
-
-def send_close_request(display_name, window):
-    """What a window manager's close box does: WM_DELETE_WINDOW to the window."""
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [
-            ("type", ctypes.c_int),
-            ("serial", ctypes.c_ulong),
-            ("send_event", ctypes.c_int),
-            ("display", ctypes.c_void_p),
-            ("window", ctypes.c_ulong),
-            ("message_type", ctypes.c_ulong),
-            ("format", ctypes.c_int),
-            ("data", ctypes.c_long * 5),
-        ]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(Event)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display_name.encode())
-    check(dpy, f"cannot open display {display_name}")
-    try:
-        event = Event()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        check(x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)) != 0, "XSendEvent failed")
-        x11.XFlush(dpy)
-    finally:
-        x11.XCloseDisplay(dpy)
-
-
-class Node:
+class Node(Window):
     """One run of a program on the display, driven through its window."""
 
     def __init__(self, binary, program, form, display, workdir):
-        self.program, self.form, self.display = program, form, display
-        self.env = program_env(display.name, workdir)
+        self.program, self.display = program, display
+        env = program_env(display.name, workdir)
         require_isolated("FAIL: ")  # a node broadcasts: never on the host's network
         self.log = open(Path(workdir) / "program.log", "w+b")
-        self.process = subprocess.Popen([str(binary)], env=self.env, cwd=str(workdir),
+        self.process = subprocess.Popen([str(binary)], env=env, cwd=str(workdir),
                                         stdout=self.log, stderr=subprocess.STDOUT)
         self.geometry = None
         try:
-            self.window = find_window(self.env, program.caption, self.process)
-            self.geometry = self._geometry()
+            super().__init__(env, display.name, self.process, program.caption, form)
         except Exception as error:
             output = self.output()
             self.kill()
             raise Failure(f"{error}\n      program output:\n{output}") from None
-        shown = [c.rect() for c in form.values() if c.parent is not None and c.visible()]
-        right = max(x + w for x, _, w, _ in shown)
-        bottom = max(y + h for _, y, _, h in shown)
-        check(self.geometry["WIDTH"] >= right and self.geometry["HEIGHT"] >= bottom,
-              f"window {self.geometry} too small for its controls ({right} x {bottom})")
-
-    def _geometry(self):
-        out = xdotool(self.env, "getwindowgeometry", "--shell", str(self.window))
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return {k: int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
-
-    def caption(self):
-        return window_name(self.env, self.window)
-
-    def wait_caption(self, expected, timeout=5.0):
-        end = time.monotonic() + timeout
-        while True:
-            now = self.caption()
-            if now == expected or time.monotonic() > end:
-                check(now == expected, f"caption {now!r}, expected {expected!r}")
-                return
-            time.sleep(0.05)
-
-    def control(self, name):
-        control = self.form.get(name)
-        check(control is not None, f"no control {name} in the form description")
-        check(control.visible(), f"{name} is not visible")
-        return control
-
-    def click_at(self, x, y):
-        check(self.process.poll() is None, "the program has ended")
-        moments = click(self.env, self.window, x, y)
-        time.sleep(0.15)
-        return moments
-
-    def click(self, name):
-        x, y, w, h = self.control(name).rect()
-        if self.form[name].cls in ("TRadioButton", "TCheckBox"):
-            return self.click_at(x + 7, y + h // 2)  # the box, not the text
-        return self.click_at(x + w // 2, y + h // 2)
-
-    def click_item(self, name, index):
-        """An item of a radio group, where the class library lays it out:
-        one column under the caption line, the rows sharing the height."""
-        group = self.control(name)
-        check(0 <= index < len(group.items), f"{name} has no item {index}")
-        root = next(c for c in self.form.values() if c.parent is None)
-        self.click_at(*radio_item_point(group.rect(), len(group.items), index,
-                                        root.number("TextHeight", 12)))
-
-    def type_into(self, name, text):
-        self.click(name)
-        xdotool(self.env, "key", "--clearmodifiers", "ctrl+a")
-        xdotool(self.env, "type", "--delay", "30", text)
-        time.sleep(0.15)
-
-    def request_close(self):
-        send_close_request(self.display.name, self.window)
 
     def wait_exit(self, timeout=10):
         try:
@@ -367,6 +170,48 @@ class Node:
 
 def expected_bytes(program, value, ip):
     return (MESSAGE % (program.ccm_type, 1, 1, 1, 29, value, ip)).encode("ascii")
+
+
+def check_on_grid(moments, start):
+    """The first send one interval after the click on the start button (start:
+    the moments before and after it), send n at the first + n intervals."""
+    earliest, latest = start
+    first = moments[0]
+    check(earliest + INTERVAL - GRID_TOLERANCE <= first <= latest + INTERVAL + TOLERANCE,
+          f"send 1 came {first - earliest:.3f} s after the click on the start button, "
+          f"expected {INTERVAL} s")
+    for n, moment in enumerate(moments[1:], 1):
+        off = moment - (first + n * INTERVAL)
+        check(abs(off) <= GRID_TOLERANCE,
+              f"send {n + 1} came {off * 1000:+.0f} ms off the grid of the first "
+              f"({n} x {INTERVAL} s after it, within {GRID_TOLERANCE * 1000:.0f} ms)")
+
+
+def self_check():
+    """The grid check passes a run as healthy as measured and fails the faults
+    it is there for: one that passes them would let a test pass silently."""
+    click, first, g = (100.0, 100.1), 101.05, GRID_TOLERANCE
+    healthy = [first, first + 1 + 0.9 * g, first + 2 - 0.9 * g, first + 3]
+    try:
+        check_on_grid(healthy, click)
+    except Failure as error:
+        sys.exit(f"FAIL: the grid check fails a healthy run: {error}")
+    faults = {
+        "a 1.25 s period": [first + 1.25 * n for n in range(4)],
+        "a drift of 0.3 s over the run": [first + 1.1 * n for n in range(4)],
+        "a drift that stays within the tolerance from send to send":
+            [first + (1 + 0.6 * g) * n for n in range(4)],
+        "one late send": [first, first + 1, first + 2 + 1.2 * g, first + 3],
+        "one early send": [first, first + 1 - 1.2 * g, first + 2, first + 3],
+        "a first send at once": [click[1] + 0.01 + n for n in range(4)],
+        "a first send half an interval late": [click[1] + 1.5 + n for n in range(4)],
+    }
+    for fault, moments in faults.items():
+        try:
+            check_on_grid(moments, click)
+        except Failure:
+            continue
+        sys.exit(f"FAIL: the grid check passes {fault}")
 
 
 def check_datagram(program, data, value, ip):
@@ -416,18 +261,10 @@ class Run:
         check(len(got) >= want, f"{len(got)} datagrams, expected {want}: "
                                 f"{[d for _, d, _ in got]}")
         for n, value in enumerate(values, self.checked):
-            moment, data, port = got[n]
+            _, data, port = got[n]
             check_datagram(self.program, data, value, ip)
-            if n == 0:
-                earliest, latest = self.start_time
-                what = "the click on the start button"
-            else:
-                earliest = latest = got[n - 1][0]
-                what = "the send before"
-            check(earliest + INTERVAL - TOLERANCE <= moment <= latest + INTERVAL + TOLERANCE,
-                  f"send {n + 1} came {moment - earliest:.3f} s after {what}, "
-                  f"expected {INTERVAL} s")
             check(port == got[0][2], f"source port {port}, earlier {got[0][2]}")
+        check_on_grid([moment for moment, _, _ in got[:want]], self.start_time)
         self.checked = want
 
     def expect_quiet(self):
@@ -554,6 +391,7 @@ def main():
     if args.program and not args.binary:
         parser.error("give the program's binary")
     isolate(__file__, ISOLATED_MARK, "FAIL: ")
+    self_check()
 
     if args.program:
         targets = [(args.program, Path(args.binary))]
@@ -570,7 +408,7 @@ def main():
 
     failures = 0
     for name, binary in runnable:
-        form = args.form or SOURCE_ROOT / name / "Unit1.dfm"
+        form = args.form or form_path(name)
         failures += test_program(name, binary, form)
     if failures:
         sys.exit(f"{failures} case(s) failed")

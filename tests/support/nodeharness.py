@@ -1,8 +1,12 @@
 """What the scripts that run whole node programs share: a private network
-namespace, an Xvfb of their own, xdotool on the program's window and a UDP
-receiver on the nodes' port. Only the standard library.
+namespace, an Xvfb of their own, the form description of a program's window,
+xdotool on that window at the places the form gives, and a UDP receiver on the
+nodes' port. Only the standard library.
 """
 
+import ctypes
+import ctypes.util
+import dataclasses
 import os
 import re
 import socket
@@ -13,13 +17,7 @@ import time
 from pathlib import Path
 
 PORT = 16520
-
-# airtemp's window as its form places it, for the scripts that only need to
-# start it sending at "1秒": (Left, Top, Width, Height) in the client area.
-AIRTEMP_CAPTION = "ポルテナ Ver1.2(気温)"
-AIRTEMP_BUTTON_START = (192, 8, 75, 25)
-AIRTEMP_RADIO_GROUP1 = (552, 16, 65, 89)
-AIRTEMP_RADIO_ITEMS = 3  # "1秒" first
+SOURCE_ROOT = Path(__file__).resolve().parent.parent.parent
 
 
 class Failure(Exception):
@@ -177,6 +175,152 @@ def status_kib(pid, key):
     return None
 
 
+# --- the form description ----------------------------------------------------
+
+
+def form_path(program):
+    """The form description of a program's window in the sources."""
+    return SOURCE_ROOT / program / "Unit1.dfm"
+
+
+def delphi_string(text):
+    """The value of a quoted form-description string ('..', '' and #n)."""
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "'":
+            j = i + 1
+            while j < len(text):
+                if text[j] == "'" and j + 1 < len(text) and text[j + 1] == "'":
+                    out.append("'")
+                    j += 2
+                elif text[j] == "'":
+                    break
+                else:
+                    out.append(text[j])
+                    j += 1
+            i = j + 1
+        elif text[i] == "#":
+            m = re.match(r"#(\d+)", text[i:])
+            out.append(chr(int(m.group(1))))
+            i += len(m.group(0))
+        else:
+            i += 1
+    return "".join(out)
+
+
+@dataclasses.dataclass
+class Control:
+    name: str
+    cls: str
+    parent: "Control | None"
+    props: dict
+    items: list
+
+    def number(self, key, default=0):
+        return int(self.props.get(key, default))
+
+    def origin(self):
+        """Left and top in the window's client area (the form is 0, 0)."""
+        if self.parent is None:
+            return 0, 0
+        x, y = self.parent.origin()
+        return x + self.number("Left"), y + self.number("Top")
+
+    def rect(self):
+        x, y = self.origin()
+        return x, y, self.number("Width"), self.number("Height")
+
+    def visible(self):
+        return self.props.get("Visible", "True") != "False" and (
+            self.parent is None or self.parent.visible()
+        )
+
+
+def read_form(path):
+    """Every control of a form description by name, the form itself first."""
+    controls, stack = {}, []
+    lines = Path(path).read_text(encoding="utf-8").splitlines()
+    i = 0
+    while i < len(lines):
+        line = lines[i].strip()
+        i += 1
+        m = re.match(r"(?:object|inherited|inline)\s+(\w+)\s*:\s*(\w+)", line)
+        if m:
+            control = Control(m.group(1), m.group(2), stack[-1] if stack else None, {}, [])
+            controls[control.name] = control
+            stack.append(control)
+            continue
+        if line == "end":
+            stack.pop()
+            continue
+        m = re.match(r"([\w.]+)\s*=\s*(.*)", line)
+        if not m or not stack:
+            continue
+        key, value = m.groups()
+        if value.startswith("("):  # a list of strings, one a line, up to ")"
+            body = value[1:]
+            while not body.rstrip().endswith(")"):
+                body += "\n" + lines[i].strip()
+                i += 1
+            entries = [e.strip() for e in body.rstrip()[:-1].splitlines() if e.strip()]
+            stack[-1].items = [delphi_string(e) for e in entries]
+        elif value.startswith("{"):  # binary data, up to "}"
+            while not value.rstrip().endswith("}"):
+                value = lines[i].strip()
+                i += 1
+        elif value.startswith("'") or value.startswith("#"):
+            stack[-1].props[key] = delphi_string(value)
+        else:
+            stack[-1].props[key] = value
+    return controls
+
+
+def form_root(form):
+    return next(c for c in form.values() if c.parent is None)
+
+
+def form_caption(form):
+    """The window's caption as designed, before any state word."""
+    return form_root(form).props.get("Caption", "")
+
+
+def form_control(form, name):
+    control = form.get(name)
+    check(control is not None, f"no control {name} in the form description")
+    check(control.visible(), f"{name} is not visible")
+    return control
+
+
+def control_point(form, name, index=None):
+    """Where an operator clicks a control in the client area: a radio button
+    or check box on its box, not its text; with index, that item of a radio
+    group; anything else in its middle."""
+    control = form_control(form, name)
+    x, y, w, h = rect = control.rect()
+    if index is not None:
+        check(0 <= index < len(control.items), f"{name} has no item {index}")
+        return radio_item_point(rect, len(control.items), index,
+                                form_root(form).number("TextHeight", 12))
+    if control.cls in ("TRadioButton", "TCheckBox"):
+        return x + 7, y + h // 2
+    return x + w // 2, y + h // 2
+
+
+def start_clicks(form):
+    """The clicks that start a program sending every second: "1秒" of the
+    send-interval group, then the start button."""
+    check(form_control(form, "RadioGroup1").items[:1] == ["1秒"],
+          "the send-interval group does not begin with 1秒")
+    return [control_point(form, "RadioGroup1", 0), control_point(form, "ButtonStart")]
+
+
+def client_extent(form):
+    """Right and bottom of the visible controls: the least client area that
+    shows them all."""
+    shown = [c.rect() for c in form.values() if c.parent is not None and c.visible()]
+    return max(x + w for x, _, w, _ in shown), max(y + h for _, y, _, h in shown)
+
+
 # --- the operator ------------------------------------------------------------
 
 
@@ -218,6 +362,12 @@ def find_window(env, caption, process, timeout=30):
     return named[0]
 
 
+def window_geometry(env, window):
+    out = xdotool(env, "getwindowgeometry", "--shell", str(window))
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return {k: int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+
+
 def click(env, window, x, y):
     """A left click at x, y of the window's client area; the click happened
     between the two moments it returns."""
@@ -225,6 +375,12 @@ def click(env, window, x, y):
     before = time.monotonic()
     xdotool(env, "click", "1")
     return before, time.monotonic()
+
+
+def type_text(env, text):
+    """Replaces the text of the focused field as typed at the keyboard."""
+    xdotool(env, "key", "--clearmodifiers", "ctrl+a")
+    xdotool(env, "type", "--delay", "30", text)
 
 
 def centre(rect):
@@ -240,3 +396,97 @@ def radio_item_point(rect, count, index, text_height=12):
     row = room // count
     top = text_height + 1 + (room % count) // 2
     return x + 15, y + top + index * row + row // 2
+
+
+def send_close_request(display_name, window):
+    """What a window manager's close box does: WM_DELETE_WINDOW to the window."""
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [
+            ("type", ctypes.c_int),
+            ("serial", ctypes.c_ulong),
+            ("send_event", ctypes.c_int),
+            ("display", ctypes.c_void_p),
+            ("window", ctypes.c_ulong),
+            ("message_type", ctypes.c_ulong),
+            ("format", ctypes.c_int),
+            ("data", ctypes.c_long * 5),
+        ]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    check(dpy, f"cannot open display {display_name}")
+    try:
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        check(x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)) != 0, "XSendEvent failed")
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+class Window:
+    """A running program's window, worked as an operator works it: clicks
+    and typing at the places its form description gives, and close requests.
+    Fails once the program has ended or when the window is too small to show
+    every control where the form puts it."""
+
+    def __init__(self, env, display_name, process, caption, form):
+        self.env, self.display_name, self.process, self.form = env, display_name, process, form
+        self.window = find_window(env, caption, process)
+        self.geometry = window_geometry(env, self.window)
+        right, bottom = client_extent(form)
+        check(self.geometry["WIDTH"] >= right and self.geometry["HEIGHT"] >= bottom,
+              f"window {self.geometry} too small for its controls ({right} x {bottom})")
+
+    def caption(self):
+        return window_name(self.env, self.window)
+
+    def wait_caption(self, expected, timeout=5.0):
+        end_at = time.monotonic() + timeout
+        while True:
+            now = self.caption()
+            if now == expected or time.monotonic() > end_at:
+                check(now == expected, f"caption {now!r}, expected {expected!r}")
+                return
+            time.sleep(0.05)
+
+    def control(self, name):
+        return form_control(self.form, name)
+
+    def click_at(self, x, y):
+        check(self.process.poll() is None, "the program has ended")
+        moments = click(self.env, self.window, x, y)
+        time.sleep(0.15)
+        return moments
+
+    def click(self, name):
+        return self.click_at(*control_point(self.form, name))
+
+    def click_item(self, name, index):
+        """An item of a radio group, where the class library lays it out."""
+        self.click_at(*control_point(self.form, name, index))
+
+    def type_into(self, name, text):
+        self.click(name)
+        type_text(self.env, text)
+        time.sleep(0.15)
+
+    def request_close(self):
+        send_close_request(self.display_name, self.window)
