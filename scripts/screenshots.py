@@ -24,8 +24,7 @@ ISOLATED_MARK = "SCREENSHOTS_HOST_NETNS"
 def shot(program):
     binary = Path("build") / program / f"{program}_node"
     if not os.access(ROOT / binary, os.X_OK):
-        print(f"skip {program}: {binary} is not built", flush=True)
-        return
+        sys.exit(f"{binary} is not built")
     form = read_form(form_path(program))
     picture = Path("docs") / "images" / f"{program}.png"
     display = Display()

@@ -401,10 +401,8 @@ def main():
     for name, binary in targets:
         if binary.is_file() and os.access(binary, os.X_OK):
             runnable.append((name, binary.resolve()))
-        elif args.program:
-            sys.exit(f"FAIL: no program at {binary}")
         else:
-            print(f"skip  {name}: {binary} is not built", flush=True)
+            sys.exit(f"FAIL: no program at {binary}")
 
     failures = 0
     for name, binary in runnable:
