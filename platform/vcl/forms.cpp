@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
@@ -204,6 +207,14 @@ TApplication::TApplication(int& argc, char** argv)
     // QApplication has set the process locale from the environment by now.
     ReadFormatSettingsFromLocale();
     Title = TitleFromFileName(ProgramFile(argc, argv));
+    // The standard dialogs' own texts in the operator's language; a locale
+    // without a translation keeps Qt's English ones.
+    auto* translator = new QTranslator(qt_.get());
+    if (translator->load(QLocale::system(), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        qt_->installTranslator(translator);
+    else
+        delete translator;
 }
 
 TApplication::~TApplication() {

@@ -88,11 +88,10 @@ std::string RoundTo(const Digits18& d, int keep, int& exponent) {
         while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
             kept[static_cast<std::size_t>(i--)] = '0';
         if (i < 0) {
-            kept = "1";
             ++exponent;
-        } else {
-            ++kept[static_cast<std::size_t>(i)];
+            return "1";
         }
+        ++kept[static_cast<std::size_t>(i)];
     }
     while (!kept.empty() && kept.back() == '0') kept.pop_back();
     return kept;
@@ -314,11 +313,11 @@ void ApplyTimeFormat(TFormatSettings& settings, std::string_view timeFormat,
     settings.HourLeadingZero = zeroPad || (padded && !noPad);
     settings.TwentyFourHour = hour->conversion == 'H' || hour->conversion == 'k';
 
-    settings.TimeSeparator = ":";
     const auto next = hour + 1;
-    if (next != items.end() && next + 1 != items.end() && !next->field && next->text.size() == 1 &&
-        IsAsciiPunctuation(next->text[0]) && (next + 1)->field && (next + 1)->conversion == 'M')
-        settings.TimeSeparator = next->text;
+    const bool separated = next != items.end() && next + 1 != items.end() && !next->field &&
+                           next->text.size() == 1 && IsAsciiPunctuation(next->text[0]) &&
+                           (next + 1)->field && (next + 1)->conversion == 'M';
+    settings.TimeSeparator = separated ? next->text : std::string(":");
 
     settings.DesignatorFirst = std::any_of(items.begin(), hour, [](const FormatItem& it) {
         return it.field && (it.conversion == 'p' || it.conversion == 'P');
