@@ -12,6 +12,7 @@
 #include <map>
 
 #include "forms.h"
+#include "vcl/dialogs.h"
 
 namespace {
 
