@@ -1,6 +1,5 @@
 #include "node/LocalAddress.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -8,22 +7,20 @@
 namespace node {
 
 std::string GetLocalAddress(sockets::HostLookup& api) {
-    std::array<std::string, 64> table;
-    table.fill("127.0.0.1");
+    constexpr const char* kNoAnswer = "127.0.0.1";
     bool started = false;
     try {
-        if (api.Startup() != 0) return table[0];
+        if (api.Startup() != 0) return kNoAnswer;
         started = true;
         std::array<char, 256> name{};
         std::vector<std::uint32_t> addresses;
+        std::string result = kNoAnswer;
         if (api.GetHostName(name.data(), static_cast<int>(name.size())) == 0 &&
-            api.GetHostByName(name.data(), addresses)) {
-            const std::size_t count = std::min(addresses.size(), table.size());
-            for (std::size_t i = 0; i < count; ++i) table[i] = sockets::AddressToText(addresses[i]);
-        }
+            api.GetHostByName(name.data(), addresses) && !addresses.empty())
+            result = sockets::AddressToText(addresses.front());
         started = false;
         api.Cleanup();
-        return table[0];
+        return result;
     } catch (...) {
         if (started) {
             try {

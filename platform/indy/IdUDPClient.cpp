@@ -1,13 +1,17 @@
 #include "indy/IdUDPClient.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
+#include "sockets/interfaces.h"
 #include "vcl/forms.h"
 
 namespace indy {
@@ -18,6 +22,20 @@ constexpr const char* kLimitedBroadcast = "255.255.255.255";
 [[noreturn]] void RaiseSocketError(int code) {
     if (code == EMSGSIZE) throw EIdPackageSizeTooBig();
     throw EIdSocketError(code);
+}
+
+// How one send ended: 0 when the whole datagram went, else its error, or
+// kShort when the system took only part of it.
+constexpr int kShort = -1;
+
+[[noreturn]] void Raise(int outcome) {
+    if (outcome == kShort) throw EIdNotAllBytesSent();
+    RaiseSocketError(outcome);
+}
+
+int Outcome(ssize_t sent, std::string_view data) {
+    if (sent < 0) return errno;
+    return static_cast<std::size_t>(sent) == data.size() ? 0 : kShort;
 }
 
 // The destination is always a dotted IPv4 text: nothing here may wait on a
@@ -31,14 +49,39 @@ sockaddr_in Destination(std::string_view host, std::uint16_t port) {
     return addr;
 }
 
-void SendTo(int fd, const sockaddr_in& to, std::string_view data) {
+int SendRouted(int fd, const sockaddr_in& to, std::string_view data) {
     ssize_t sent;
     do {
         sent = sendto(fd, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                       sizeof to);
     } while (sent < 0 && errno == EINTR);
-    if (sent < 0) RaiseSocketError(errno);
-    if (static_cast<std::size_t>(sent) != data.size()) throw EIdNotAllBytesSent();
+    return Outcome(sent, data);
+}
+
+// Out of the one interface, whatever the routes say: a greenhouse LAN often
+// has no gateway, and a default route leads to one network only.
+int SendOn(unsigned interfaceIndex, int fd, const sockaddr_in& to, std::string_view data) {
+    iovec bytes{const_cast<char*>(data.data()), data.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = const_cast<sockaddr_in*>(&to);
+    message.msg_namelen = sizeof to;
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_ifindex = static_cast<int>(interfaceIndex);
+    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    ssize_t sent;
+    do {
+        sent = sendmsg(fd, &message, 0);
+    } while (sent < 0 && errno == EINTR);
+    return Outcome(sent, data);
 }
 
 }  // namespace
@@ -59,12 +102,45 @@ TIdUDPClient::~TIdUDPClient() {
 void TIdUDPClient::Broadcast(std::string_view data, std::uint16_t port) {
     const int fd = EnsureSocket();
     SetBroadcastOption(fd, -1);
-    SendTo(fd, Destination(kLimitedBroadcast, port), data);
+    const sockaddr_in to = Destination(kLimitedBroadcast, port);
+    // Where no interface can be named (none attached, or the list cannot be
+    // had), the routes decide as for any datagram.
+    const std::vector<unsigned>& interfaces = BroadcastInterfaces();
+    if (interfaces.empty()) {
+        if (const int outcome = SendRouted(fd, to, data); outcome != 0) Raise(outcome);
+    } else {
+        // Sent once any network has it: one that refuses it does not stop the
+        // others. When none has, the first failure tells why.
+        bool taken = false;
+        int firstFailure = 0;
+        for (const unsigned index : interfaces) {
+            const int outcome = SendOn(index, fd, to, data);
+            if (outcome == 0)
+                taken = true;
+            else if (firstFailure == 0)
+                firstFailure = outcome;
+        }
+        if (!taken) Raise(firstFailure);
+    }
     SetBroadcastOption(fd, BroadcastEnabled ? 1 : 0);
 }
 
-void TIdUDPClient::Send(std::string_view host, std::uint16_t port, std::string_view data) {
-    SendTo(EnsureSocket(), Destination(host, port), data);
+// Each interface once, however many addresses and aliases it has, in the
+// system's order.
+const std::vector<unsigned>& TIdUDPClient::BroadcastInterfaces() {
+    if (!watch_.Changed() && listed_) return interfaces_;
+    const auto listed = sockets::InterfaceAddresses();
+    listed_ = listed.has_value();
+    interfaces_.clear();
+    if (!listed) return interfaces_;
+    for (const sockets::InterfaceAddress& entry : *listed) {
+        if (!sockets::InOperation(entry.flags) || (entry.flags & IFF_BROADCAST) == 0 ||
+            (entry.flags & IFF_LOOPBACK) != 0)
+            continue;
+        if (std::find(interfaces_.begin(), interfaces_.end(), entry.index) == interfaces_.end())
+            interfaces_.push_back(entry.index);
+    }
+    return interfaces_;
 }
 
 bool TIdUDPClient::SetProperty(const std::string& name, const vcl::TPropValue& value) {

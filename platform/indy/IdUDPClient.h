@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "sockets/interfaces.h"
 #include "vcl/classes.h"
 #include "vcl/sysutils.h"
 
@@ -46,10 +48,11 @@ public:
     int Port = 0;
     bool BroadcastEnabled = false;
 
-    // Sends `data` byte for byte as one datagram to 255.255.255.255:port.
+    // Sends `data` byte for byte as one datagram to 255.255.255.255:port,
+    // once on every network the PC is attached to (every up interface that
+    // can broadcast and has an IPv4 address), else where the routes lead.
+    // Raises only when no network took it.
     void Broadcast(std::string_view data, std::uint16_t port);
-    // Sends one datagram to a dotted IPv4 address (no name lookup).
-    void Send(std::string_view host, std::uint16_t port, std::string_view data);
 
     bool SetProperty(const std::string& name, const vcl::TPropValue& value) override;
 
@@ -62,8 +65,13 @@ public:
 private:
     int EnsureSocket();
     void SetBroadcastOption(int fd, int value);
+    const std::vector<unsigned>& BroadcastInterfaces();
 
     int fd_ = -1;
+    // The interfaces to broadcast on, read again only when they changed.
+    sockets::InterfaceWatch watch_;
+    std::vector<unsigned> interfaces_;
+    bool listed_ = false;
 };
 
 }  // namespace indy

@@ -1,18 +1,43 @@
 #include "sockets/hostlookup.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "sockets/interfaces.h"
 
 namespace sockets {
 namespace {
 
 // A resolver answer bigger than this is not a host entry anyone can use.
 constexpr std::size_t kMaxEntryBuffer = std::size_t{1} << 24;
+
+// What Windows answers for the PC's own name: the addresses of its adapters
+// that are on a network, in the system's order. The resolver would answer
+// from /etc/hosts first, which maps the name to 127.0.1.1 on a stock install.
+std::vector<std::uint32_t> AdapterAddresses() {
+    std::vector<std::uint32_t> addresses;
+    const auto listed = InterfaceAddresses();
+    if (!listed) return addresses;
+    for (const InterfaceAddress& entry : *listed) {
+        if (InOperation(entry.flags) && (entry.flags & IFF_LOOPBACK) == 0)
+            addresses.push_back(entry.address);
+    }
+    return addresses;
+}
+
+bool IsOwnName(const char* name) {
+    std::array<char, 256> own{};
+    if (gethostname(own.data(), own.size() - 1) != 0) return false;
+    return strcasecmp(name, own.data()) == 0;
+}
 
 class SystemLookup final : public HostLookup {
 public:
@@ -35,6 +60,10 @@ public:
     bool GetHostByName(const char* name, std::vector<std::uint32_t>& addresses) override {
         addresses.clear();
         if (name == nullptr) return false;
+        if (IsOwnName(name)) {
+            addresses = AdapterAddresses();
+            if (!addresses.empty()) return true;
+        }
         std::vector<char> buffer(1024);
         hostent entry{};
         hostent* result = nullptr;

@@ -16,12 +16,13 @@ public:
     // 0 and the host name in `buffer` (zero-terminated) on success.
     virtual int GetHostName(char* buffer, int size) = 0;
     // The IPv4 addresses of `name` (network byte order) in the resolver's
-    // order; false when the name does not resolve.
+    // order, or for the PC's own name those of its adapters that are on a
+    // network; false when the name does not resolve.
     virtual bool GetHostByName(const char* name, std::vector<std::uint32_t>& addresses) = 0;
     virtual void Cleanup() = 0;
 };
 
-// The system's own: gethostname and the resolver, IPv4 only.
+// The system's own: gethostname, the adapters and the resolver, IPv4 only.
 HostLookup& SystemHostLookup();
 
 // Dotted-decimal text of an IPv4 address in network byte order.

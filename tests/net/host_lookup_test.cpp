@@ -1,5 +1,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lan.h"
 #include "netns.h"
 #include "sockets/hostlookup.h"
 
@@ -34,6 +37,7 @@ TEST(AddressToText, DottedDecimalOfNetworkOrder) {
 
 constexpr const char* kHosts =
     "127.0.0.1 localhost\n"
+    "127.0.1.1 uecs-field-pc\n"  // what a stock install maps its own name to
     "192.0.2.7 uecs-node-a\n"
     "198.51.100.9 other-node\n"
     "10.1.2.3 uecs-node-a\n"
@@ -55,15 +59,18 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
-    // Runs the lookup in a child under `hostName`; its report, line by line,
-    // or a line "skip <reason>".
-    std::vector<std::string> RunAs(const std::string& hostName) {
+    // Runs the lookup of `lookupName` (empty: the host name) in a child
+    // under `hostName`, on `network` (null: the test's own, only lo); its
+    // report, line by line, or a line "fail <reason>".
+    std::vector<std::string> RunAs(const std::string& hostName,
+                                   const testsupport::NetNamespace* network = nullptr,
+                                   const std::string& lookupName = "") {
         int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return {"skip pipe: "s + std::strerror(errno)};
+        if (pipe2(fds, O_CLOEXEC) != 0) return {"fail pipe: "s + std::strerror(errno)};
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            const std::string report = Child(hostName);
+            const std::string report = Child(hostName, network, lookupName);
             const char* p = report.data();
             std::size_t left = report.size();
             while (left > 0) {
@@ -97,10 +104,13 @@ private:
     }
 
     static std::string Failure(const std::string& what) {
-        return "skip " + what + ": " + std::strerror(errno) + "\n";
+        return "fail " + what + ": " + std::strerror(errno) + "\n";
     }
 
-    std::string Child(const std::string& hostName) const {
+    std::string Child(const std::string& hostName, const testsupport::NetNamespace* network,
+                      const std::string& lookupName) const {
+        if (network != nullptr && setns(network->Descriptor(), CLONE_NEWNET) != 0)
+            return Failure("setns");
         if (unshare(CLONE_NEWUTS | CLONE_NEWNS) != 0) return Failure("unshare");
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return Failure("private mounts");
@@ -109,7 +119,7 @@ private:
             const fs::path target = fs::path("/etc") / name;
             if (!fs::exists(target)) {
                 if (std::string(name) == "host.conf") continue;
-                return "skip no " + target.string() + " to lay a file over\n";
+                return "fail no " + target.string() + " to lay a file over\n";
             }
             if (mount((dir_ / name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
                 return Failure("bind " + target.string());
@@ -125,7 +135,8 @@ private:
         out << "cut " << (lookup.GetHostName(exact, static_cast<int>(hostName.size())) != 0)
             << "\n";
         std::vector<std::uint32_t> addresses{0x01010101u};
-        const bool resolved = lookup.GetHostByName(name, addresses);
+        const bool resolved =
+            lookup.GetHostByName(lookupName.empty() ? name : lookupName.c_str(), addresses);
         out << "resolved " << resolved << "\n";
         for (std::uint32_t a : addresses) out << "address " << sockets::AddressToText(a) << "\n";
         lookup.Cleanup();
@@ -135,14 +146,30 @@ private:
     fs::path dir_;
 };
 
-TEST_F(HostLookupTest, ResolvesTheHostNameThroughTheSystemResolver) {
-    using Lines = std::vector<std::string>;
+// Fails the test where the child could not set itself up.
+#define ASSERT_REPORTED(report)                                                \
+    do {                                                                       \
+        ASSERT_FALSE((report).empty());                                        \
+        ASSERT_NE((report)[0].rfind("fail ", 0), 0u)                           \
+            << "cannot control the host name here: " << (report)[0].substr(5); \
+    } while (0)
+
+using Lines = std::vector<std::string>;
+
+Lines Expected(const std::string& hostName, const Lines& resolution) {
+    Lines expected = {"startup 0", "hostname 0 " + hostName, "cut 1"};
+    expected.insert(expected.end(), resolution.begin(), resolution.end());
+    return expected;
+}
+
+TEST_F(HostLookupTest, WithoutAdaptersTheResolverAnswers) {
     const struct {
         const char* hostName;
         Lines resolution;
     } cases[] = {
         // Listed twice, apart: both, in the order of the file.
         {"uecs-node-a", {"resolved 1", "address 192.0.2.7", "address 10.1.2.3"}},
+        {"uecs-field-pc", {"resolved 1", "address 127.0.1.1"}},
         {"uecs-node-unlisted", {"resolved 0"}},
         // IPv4 only: a name with nothing but an IPv6 address does not resolve.
         {"uecs-node-v6", {"resolved 0"}},
@@ -150,12 +177,69 @@ TEST_F(HostLookupTest, ResolvesTheHostNameThroughTheSystemResolver) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hostName);
         const Lines report = RunAs(c.hostName);
-        ASSERT_FALSE(report.empty());
-        if (report[0].rfind("skip ", 0) == 0)
-            GTEST_SKIP() << "cannot control the host name here: " << report[0].substr(5);
-        Lines expected = {"startup 0", "hostname 0 "s + c.hostName, "cut 1"};
-        expected.insert(expected.end(), c.resolution.begin(), c.resolution.end());
-        EXPECT_EQ(report, expected);
+        ASSERT_REPORTED(report);
+        EXPECT_EQ(report, Expected(c.hostName, c.resolution));
+    }
+}
+
+TEST_F(HostLookupTest, OneAdapterIsTheOwnNamesAnswer) {
+    testsupport::NetNamespace pc, lan;
+    testsupport::AddVeth({pc, "eth0", {"192.0.2.2/24"}}, {lan, "eth0", {"192.0.2.1/24"}});
+    const Lines report = RunAs("uecs-field-pc", &pc);
+    ASSERT_REPORTED(report);
+    EXPECT_EQ(report, Expected("uecs-field-pc", {"resolved 1", "address 192.0.2.2"}));
+}
+
+TEST_F(HostLookupTest, OwnNameAnswersWithTheAdaptersOnANetworkInTheSystemsOrder) {
+    testsupport::NetNamespace pc, far;
+    // Made in this order, so listed in it: first eth-a's addresses as they
+    // were added (the alias among them), then eth-b's.
+    testsupport::AddVeth(
+        {pc, "eth-a", {"192.0.2.2/24", "192.0.2.9/24", "192.0.2.77/24 label eth-a:1"}},
+        {far, "far-a", {"192.0.2.1/24"}});
+    testsupport::AddVeth({pc, "eth-down", {"198.51.100.5/24"}, false}, {far, "far-down", {}});
+    testsupport::AddVeth({pc, "eth-cut", {"203.0.113.2/24"}}, {far, "far-cut", {}, false});
+    testsupport::AddVeth({pc, "eth-b", {"198.51.100.66/24"}}, {far, "far-b", {"198.51.100.1/24"}});
+    pc.Ip("addr add 203.0.113.50/32 dev lo");
+    pc.WaitInOperation("eth-a");
+    const Lines adapters = {"resolved 1", "address 192.0.2.2", "address 192.0.2.9",
+                            "address 192.0.2.77", "address 198.51.100.66"};
+    {
+        // The order is the one getifaddrs lists them in.
+        testsupport::ScopedNamespace inside(pc);
+        ifaddrs* list = nullptr;
+        ASSERT_EQ(getifaddrs(&list), 0) << std::strerror(errno);
+        Lines listed = {"resolved 1"};
+        for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+            const unsigned inOperation = IFF_UP | IFF_RUNNING;
+            if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET ||
+                (a->ifa_flags & inOperation) != inOperation || (a->ifa_flags & IFF_LOOPBACK))
+                continue;
+            const auto* address = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+            listed.push_back("address " + sockets::AddressToText(address->sin_addr.s_addr));
+        }
+        freeifaddrs(list);
+        EXPECT_EQ(listed, adapters);
+    }
+    const struct {
+        const char* what;
+        const char* hostName;
+        const char* lookupName;
+        Lines resolution;
+    } cases[] = {
+        {"mapped to 127.0.1.1 in the hosts file", "uecs-field-pc", "", adapters},
+        {"not in the hosts file", "uecs-node-unlisted", "", adapters},
+        {"written in capitals", "uecs-field-pc", "UECS-FIELD-PC", adapters},
+        {"another host's name",
+         "uecs-field-pc",
+         "other-node",
+         {"resolved 1", "address 198.51.100.9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Lines report = RunAs(c.hostName, &pc, c.lookupName);
+        ASSERT_REPORTED(report);
+        EXPECT_EQ(report, Expected(c.hostName, c.resolution));
     }
 }
 

@@ -168,20 +168,6 @@ TEST_F(UdpClientTest, SocketThatCannotBeMadeIsTriedAgainNextTime) {
     EXPECT_EQ(ReceiveOne().bytes, kCcmExample);
 }
 
-TEST_F(UdpClientTest, UnicastLeavesTheOptionAloneAndLooksNoNameUp) {
-    client.Send("127.0.0.1", kPort, kCcmExample);
-    EXPECT_EQ(ReceiveOne().bytes, kCcmExample);
-    EXPECT_EQ(BroadcastOption(client), 0);
-
-    try {
-        client.Send("localhost", kPort, kCcmExample);
-        FAIL() << "a host name was accepted";
-    } catch (const indy::EIdSocketError& e) {
-        EXPECT_EQ(e.LastError(), EINVAL);
-    }
-    EXPECT_EQ(receiver->Pending(), 0);
-}
-
 TEST_F(UdpClientTest, OwnerClosesTheSocket) {
     auto* owner = new vcl::TComponent(nullptr);
     auto* owned = new indy::TIdUDPClient(owner);

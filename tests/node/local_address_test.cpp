@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "lan.h"
 #include "node/LocalAddress.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct FakeLookup : sockets::HostLookup {
     int hostName = 0;
     bool resolves = true;
     bool throws = false;
+    bool cleanupThrows = false;
     std::vector<std::uint32_t> addresses;
     int startups = 0, cleanups = 0;
 
@@ -36,7 +38,10 @@ struct FakeLookup : sockets::HostLookup {
         out = addresses;
         return resolves;
     }
-    void Cleanup() override { ++cleanups; }
+    void Cleanup() override {
+        ++cleanups;
+        if (cleanupThrows) throw std::runtime_error("broken");
+    }
 };
 
 TEST(GetLocalAddress, EveryOutcome) {
@@ -66,12 +71,27 @@ TEST(GetLocalAddress, EveryOutcome) {
     add(
         "exception", [](FakeLookup& l) { l.throws = true; }, "0", 1);
     add(
+        "cleanup breaks", [](FakeLookup& l) { l.cleanupThrows = true; }, "0", 1);
+    add(
         "more than 64 addresses", [](FakeLookup& l) { l.addresses.assign(100, Ip("172.16.0.9")); },
         "172.16.0.9", 1);
     for (Case& c : cases) {
         EXPECT_EQ(node::GetLocalAddress(c.lookup), c.expected) << c.what;
         EXPECT_EQ(c.lookup.cleanups, c.cleanups) << c.what;
     }
+}
+
+// What FormCreate puts into EditIP on a PC whose adapters are on networks.
+TEST(GetLocalAddress, FirstAdapterOfThePc) {
+    testsupport::NetNamespace pc, lan;
+    testsupport::AddVeth({pc, "eth0", {"192.0.2.2/24"}}, {lan, "eth0", {"192.0.2.1/24"}});
+    {
+        testsupport::ScopedNamespace inside(pc);
+        EXPECT_EQ(node::GetLocalAddress(), "192.0.2.2");
+    }
+    testsupport::AddVeth({pc, "eth1", {"198.51.100.2/24"}}, {lan, "eth1", {"198.51.100.1/24"}});
+    testsupport::ScopedNamespace inside(pc);
+    EXPECT_EQ(node::GetLocalAddress(), "192.0.2.2");
 }
 
 }  // namespace

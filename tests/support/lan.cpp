@@ -1,0 +1,209 @@
+#include "lan.h"
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+namespace {
+
+std::runtime_error Error(const std::string& what) {
+    return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+}  // namespace
+
+NetNamespace::NetNamespace() {
+    int ready[2], release[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) throw Error("pipe");
+    if (pipe2(release, O_CLOEXEC) != 0) {
+        const std::runtime_error error = Error("pipe");
+        close(ready[0]);
+        close(ready[1]);
+        throw error;
+    }
+    holder_ = fork();
+    if (holder_ == 0) {
+        // Keeps nothing of the test's: a copy of a receiver's socket would
+        // outlive the receiver and take datagrams meant for the next one.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(release[0], STDIN_FILENO);
+        dup2(ready[1], STDOUT_FILENO);
+        close_range(STDERR_FILENO + 1, ~0u, 0);
+        const char ok = unshare(CLONE_NEWNET) == 0 ? '1' : '0';
+        if (write(STDOUT_FILENO, &ok, 1) != 1) _exit(1);
+        close(STDOUT_FILENO);
+        char end;
+        while (read(STDIN_FILENO, &end, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    const int forkError = errno;
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char ok = '0';
+    if (holder_ > 0 && read(ready[0], &ok, 1) == 1 && ok == '1')
+        fd_ = open(("/proc/" + std::to_string(holder_) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
+    close(ready[0]);
+    if (fd_ < 0) {
+        errno = holder_ < 0 ? forkError : errno;
+        const std::runtime_error error = Error("cannot make a network namespace");
+        Release();
+        throw error;
+    }
+    try {
+        Ip("link set lo up");
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+NetNamespace::~NetNamespace() { Release(); }
+
+void NetNamespace::Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (release_ >= 0) close(release_);
+    release_ = -1;
+    if (holder_ > 0) waitpid(holder_, nullptr, 0);
+    holder_ = -1;
+}
+
+void NetNamespace::Ip(const std::string& arguments) const {
+    std::vector<std::string> words = Words(arguments);
+    words.insert(words.begin(), "ip");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) throw Error("pipe");
+    const pid_t pid = fork();
+    if (pid < 0) throw Error("fork");
+    if (pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        if (setns(fd_, CLONE_NEWNET) != 0) _exit(126);
+        execvp("ip", argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    const std::string said = ReadAll(output[0]);
+    close(output[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("ip " + arguments + ": status " + std::to_string(status) + ": " +
+                                 said);
+}
+
+void NetNamespace::WaitInOperation(const std::string& interfaceName) const {
+    ScopedNamespace inside(*this);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw Error("socket");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (true) {
+        ifreq request{};
+        std::strncpy(request.ifr_name, interfaceName.c_str(), IFNAMSIZ - 1);
+        const bool known = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+        const unsigned flags = static_cast<unsigned short>(request.ifr_flags);
+        if (known && (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0) {
+            // The kernel tells its listeners a moment after the flags show.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            close(fd);
+            throw std::runtime_error(interfaceName + " did not come into operation");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(fd);
+}
+
+std::vector<std::string> NetNamespace::Interfaces() const {
+    ScopedNamespace inside(*this);
+    std::vector<std::string> names;
+    if (struct if_nameindex* list = if_nameindex()) {
+        for (const struct if_nameindex* entry = list; entry->if_index != 0; ++entry)
+            names.push_back(entry->if_name);
+        if_freenameindex(list);
+    }
+    return names;
+}
+
+ScopedNamespace::ScopedNamespace(const NetNamespace& ns) {
+    home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (home_ < 0) throw Error("open the own namespace");
+    if (setns(ns.Descriptor(), CLONE_NEWNET) != 0) {
+        const std::runtime_error error = Error("setns");
+        close(home_);
+        throw error;
+    }
+}
+
+ScopedNamespace::~ScopedNamespace() {
+    // Going on in the wrong namespace would send where no test looks.
+    if (setns(home_, CLONE_NEWNET) != 0) std::abort();
+    close(home_);
+}
+
+void AddVeth(const VethEnd& a, const VethEnd& b) {
+    // Both ends are made in `a` and one moves, so that their indices differ
+    // (the kernel reports a pair of equal ones a second late); the moving
+    // end takes its name in `b`, where a name of `a` may be free.
+    static int made = 0;
+    const std::string moving = "moving" + std::to_string(++made);
+    a.ns.Ip("link add " + a.name + " type veth peer name " + moving);
+    a.ns.Ip("link set " + moving + " netns " + std::to_string(b.ns.Pid()));
+    b.ns.Ip("link set " + moving + " name " + b.name);
+    for (const VethEnd* end : {&a, &b}) {
+        for (const std::string& address : end->addresses)
+            end->ns.Ip("addr add " + address + " dev " + end->name);
+        if (end->up) end->ns.Ip("link set " + end->name + " up");
+    }
+    if (a.up && b.up) {
+        a.ns.WaitInOperation(a.name);
+        b.ns.WaitInOperation(b.name);
+    }
+}
+
+PeerLan::PeerLan(const NetNamespace& host, const std::string& hostEnd,
+                 const std::vector<std::string>& hostAddresses, const std::string& peerAddress,
+                 std::uint16_t port) {
+    AddVeth({host, hostEnd, hostAddresses}, {peer, "peer0", {peerAddress}});
+    ScopedNamespace inside(peer);
+    receiver = std::make_unique<UdpReceiver>(port);
+}
+
+}  // namespace testsupport
