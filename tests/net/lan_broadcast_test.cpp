@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "broadcast_option.h"
 #include "indy/IdUDPClient.h"
 #include "lan.h"
 #include "netns.h"
@@ -55,14 +56,6 @@ extern "C" ssize_t sendmsg(int fd, const msghdr* message, int flags) {
 }
 
 namespace {
-
-int BroadcastOption(const indy::TIdUDPClient& client) {
-    int value = -2;
-    socklen_t length = sizeof value;
-    if (getsockopt(client.SocketHandle(), SOL_SOCKET, SO_BROADCAST, &value, &length) != 0)
-        return -2;
-    return value;
-}
 
 // A node's namespace joined to LAN A (192.0.2.0/24; the node's end also has
 // a second address and an alias on it) and LAN B (198.51.100.0/24), listed

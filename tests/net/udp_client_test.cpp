@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "broadcast_option.h"
 #include "indy/IdUDPClient.h"
 #include "netns.h"
 
@@ -20,14 +21,6 @@ constexpr std::uint16_t kPort = 16520;
 const std::string kCcmExample =
     R"(<?xml version="1.0"?><UECS ver="1.00-E10"><DATA type="InAirTemp" room="1" region="1" )"
     R"(order="1" priority="29">14.9</DATA><IP>192.168.1.1</IP></UECS>)";
-
-int BroadcastOption(const indy::TIdUDPClient& client) {
-    int value = -2;
-    socklen_t length = sizeof value;
-    if (getsockopt(client.SocketHandle(), SOL_SOCKET, SO_BROADCAST, &value, &length) != 0)
-        return -2;
-    return value;
-}
 
 class UdpClientTest : public testing::Test {
 protected:
