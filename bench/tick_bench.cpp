@@ -1,19 +1,25 @@
-// The cost of one send cycle of the real air-temperature window, in each
-// generation mode, against the reference that only formats and sends.
+// The cost of one tick of the real air-temperature window, in each
+// generation mode, with the screen update that follows it, against a minimal
+// Qt window doing the same visible work; beside them the floor that only
+// formats and sends, and the steps of a tick one by one.
 #include <benchmark/benchmark.h>
 
+#include <QFontInfo>
+#include <cstdio>
 #include <string>
 
 #include "airtemp_window.h"
 #include "node/CcmMessage.h"
 #include "reference.h"
+#include "reference_window.h"
 #include "vcl/sysutils.h"
 
 namespace {
 
 bench::AirTempWindow* g_window = nullptr;
+bench::ReferenceWindow* g_reference = nullptr;
 
-void Reference(benchmark::State& state) {
+void Floor(benchmark::State& state) {
     const bench::BroadcastSocket socket;
     const std::string ip = g_window->Form().EditIP->Text();
     char buffer[1024];
@@ -26,8 +32,25 @@ void Reference(benchmark::State& state) {
     }
 }
 
-// Only the timed loop, apart, so that a profiler can collect it alone:
+// The timed loops apart, so that a profiler can collect them alone:
 //   valgrind --tool=callgrind --toggle-collect='*TimedTicks*' bench_tick ...
+[[gnu::noinline]] void TimedReferenceTicks(benchmark::State& state, bench::ReferenceWindow& w) {
+    for (auto _ : state) {
+        if (!w.Tick()) {
+            state.SkipWithError("sendto failed");
+            break;
+        }
+        w.Paint();
+    }
+}
+
+void Reference(benchmark::State& state) {
+    bench::ReferenceWindow& w = *g_reference;
+    for (int i = 0; i < 20; ++i) w.Tick();  // the log full
+    w.Paint();
+    TimedReferenceTicks(state, w);
+}
+
 [[gnu::noinline]] void TimedTicks(benchmark::State& state, bench::AirTempWindow& w, bool paint) {
     for (auto _ : state) {
         w.Tick();
@@ -101,6 +124,16 @@ void PartBroadcast(benchmark::State& state) {
     for (auto _ : state) f.IdUDPClient1->Broadcast(message, bench::kPort);
 }
 
+// A reference drawn in another face or size would not be like for like.
+bool SameFont(const QWidget* node, const QWidget* reference, const char* what) {
+    const QFontInfo a(node->font()), b(reference->font());
+    if (a.family() == b.family() && a.pixelSize() == b.pixelSize()) return true;
+    std::fprintf(stderr, "bench_tick: the %s draws in %s %dpx, the reference in %s %dpx\n", what,
+                 a.family().toUtf8().constData(), a.pixelSize(), b.family().toUtf8().constData(),
+                 b.pixelSize());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,13 +142,19 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::AirTempWindow window;
     g_window = &window;
+    bench::ReferenceWindow reference(window.Form().EditIP->Text());
+    g_reference = &reference;
+    if (!SameFont(window.Form().Memo1->Widget(), reference.Log(), "log") ||
+        !SameFont(window.Form().LabelNow->Widget(), reference.Label(), "current-value label"))
+        return 1;
 
+    benchmark::RegisterBenchmark("floor", Floor);
     benchmark::RegisterBenchmark("reference", Reference);
     for (const bench::Mode mode :
          {bench::Mode::Fixed, bench::Mode::Sine, bench::Mode::Random, bench::Mode::File}) {
         const std::string name = bench::ModeName(mode);
-        benchmark::RegisterBenchmark(("tick/" + name).c_str(), Tick, mode, false);
-        benchmark::RegisterBenchmark(("tick_painted/" + name).c_str(), Tick, mode, true);
+        benchmark::RegisterBenchmark(("tick/" + name).c_str(), Tick, mode, true);
+        benchmark::RegisterBenchmark(("tick_unpainted/" + name).c_str(), Tick, mode, false);
     }
     benchmark::RegisterBenchmark("part/value", PartValue);
     benchmark::RegisterBenchmark("part/time_text", PartTimeText);

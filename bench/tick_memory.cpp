@@ -1,6 +1,6 @@
 // Memory over many ticks of the real air-temperature window, offscreen and
-// repainted after every tick, against the reference loop that only formats
-// and sends:
+// repainted after every tick, against the reference window doing the same
+// visible work:
 //   bench_tick_memory [TICKS]
 // Prints one line per run: "run=NAME ticks=N failed=F rss_kib=R0,R1,...
 // heap=H0,H1,...", resident memory and the bytes malloc has handed out, before
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "airtemp_window.h"
-#include "reference.h"
+#include "reference_window.h"
 
 namespace {
 
@@ -54,15 +54,12 @@ int main(int argc, char** argv) {
     const long ticks = argc > 1 ? std::atol(argv[1]) : 10000;
 
     bench::AirTempWindow window;
-    {
-        const bench::BroadcastSocket socket;
-        const std::string ip = window.Form().EditIP->Text();
-        char buffer[1024];
-        Measure("reference", ticks, [&] {
-            const int n = bench::FormatMessage(buffer, sizeof buffer, "15.0", ip.c_str());
-            return socket.Send(buffer, static_cast<std::size_t>(n));
-        });
-    }
+    bench::ReferenceWindow reference(window.Form().EditIP->Text());
+    Measure("reference", ticks, [&] {
+        const bool sent = reference.Tick();
+        reference.Paint();
+        return sent;
+    });
     for (const bench::Mode mode :
          {bench::Mode::Fixed, bench::Mode::Sine, bench::Mode::Random, bench::Mode::File}) {
         window.Select(mode);
