@@ -141,28 +141,30 @@ def tick_memory(bench_dir, report, ticks):
         fields["heap"] = [int(v) for v in fields["heap"].split(",")]
         runs[fields["run"]] = fields
 
-    def growth(run):
-        rss, heap = run["rss_kib"], run["heap"]
+    def floor_growth(values):
         # The text documents free the text they no longer hold only now and
-        # then, so the heap saws up and down: a leak shows as a rising floor.
-        half = len(heap) // 2
-        floor = min(heap[half:]) - min(heap[:half + 1])
-        return rss[-1] - rss[0], floor / 1024
+        # then, and malloc gives memory back at the top of the heap: both saw
+        # up and down. A leak shows as a rising floor.
+        half = len(values) // 2
+        return min(values[half:]) - min(values[:half + 1])
+
+    def growth(run):
+        return floor_growth(run["rss_kib"]), floor_growth(run["heap"]) / 1024
 
     # Both windows live in one process and tick in turn; each run is judged
     # against the reference window's own growth, with room for the allocator's
     # granularity.
-    ref_rss, ref_floor = growth(runs["reference"])
+    ref_rss, ref_heap = growth(runs["reference"])
     for mode in MODES:
         r = runs[mode]
         if int(r["failed"]):
             fail(f"bench_tick_memory: {r['failed']} ticks of {mode} mode did not send")
-        rss, floor = growth(r)
+        rss, heap = growth(r)
         report.add(f"RSS growth over {ticks} ticks, {mode} (KiB)", rss, ref_rss,
                    "reference window", "KiB", "<= ref. + 64 KiB", ratio=False,
                    highest=max(ref_rss, 0) + 64)
-        report.add(f"  heap floor growth, {mode} (KiB)", floor, ref_floor, "reference window",
-                   "KiB", "<= ref. + 16 KiB", ratio=False, highest=max(ref_floor, 0) + 16)
+        report.add(f"  heap growth, {mode} (KiB)", heap, ref_heap, "reference window", "KiB",
+                   "<= ref. + 16 KiB", ratio=False, highest=max(ref_heap, 0) + 16)
 
 
 def startup(bench_dir, node, display, workdir, report, runs):

@@ -83,23 +83,29 @@ void PartTimeText(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(vcl::TimeToStrNow());
 }
 
-// One line in, the oldest out: the log at its steady 15 lines.
+// One line in, the oldest out, and the screen updated: the log at its steady
+// 15 lines.
 void PartLog(benchmark::State& state) {
-    airtemp::TForm1& f = g_window->Form();
-    vcl::TStrings& lines = f.Memo1->Lines();
-    const std::string line = vcl::TimeToStrNow() + "\t15.0";
+    vcl::TStrings& lines = g_window->Form().Memo1->Lines();
+    const std::string time = vcl::TimeToStrNow() + "\t";
+    const std::string lineTexts[] = {time + "14.9", time + "15.0", time + "15.1"};
+    int i = 0;
     for (auto _ : state) {
-        lines.Add(line);
+        lines.Add(lineTexts[i++ % 3]);
         while (lines.Count() > node::kLogLines) lines.Delete(0);
+        g_window->Paint();
     }
 }
 
-// The three value texts that the jitter makes of 15.0, in turn.
+// The three value texts that the jitter makes of 15.0, in turn, each shown.
 void PartLabel(benchmark::State& state) {
     vcl::TLabel* label = g_window->Form().LabelNow;
     const std::string texts[] = {"14.9", "15.0", "15.1"};
     int i = 0;
-    for (auto _ : state) label->SetCaption(texts[i++ % 3]);
+    for (auto _ : state) {
+        label->SetCaption(texts[i++ % 3]);
+        g_window->Paint();
+    }
 }
 
 void PartMessage(benchmark::State& state) {
@@ -158,8 +164,8 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("part/value", PartValue);
     benchmark::RegisterBenchmark("part/time_text", PartTimeText);
-    benchmark::RegisterBenchmark("part/log", PartLog);
-    benchmark::RegisterBenchmark("part/label", PartLabel);
+    benchmark::RegisterBenchmark("part/log_shown", PartLog);
+    benchmark::RegisterBenchmark("part/label_shown", PartLabel);
     benchmark::RegisterBenchmark("part/message", PartMessage);
     benchmark::RegisterBenchmark("part/broadcast", PartBroadcast);
     benchmark::RunSpecifiedBenchmarks();
