@@ -4,10 +4,12 @@ minimal reference in the same run and given as a ratio:
 
   - the cost of one tick with its screen update (the real window offscreen,
     against a minimal Qt window doing the same visible work; snprintf + sendto
-    beside them as the floor),
-  - memory over 10,000 ticks (the same two windows, before and after),
+    beside them as the floor), in CPU time and, under callgrind, in
+    instructions,
+  - memory over 10,000 ticks (the same two windows, against each other),
   - start-up time and idle memory under Xvfb (against a Qt window showing
-    Japanese text in the same font; an empty window for information),
+    Japanese text in the same font; the tick's reference window and an empty
+    window for information),
   - the send period at "1秒" over 100+ sends (against a sender that sleeps to
     absolute deadlines).
 
@@ -15,12 +17,14 @@ minimal reference in the same run and given as a ratio:
              [--sends N] [--runs N] [--ticks N] [--skip-period]
 
 Everything runs in a private network namespace of its own (the script
-re-executes itself under `unshare -n`), on an Xvfb of its own.
+re-executes itself under `unshare -n`), on an Xvfb of its own. Exits 1 when
+a figure misses its target.
 """
 
 import argparse
 import json
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -126,6 +130,38 @@ def tick_cost(bench_dir, report):
                        "us")
 
 
+def tick_instructions(bench_dir, report, workdir, ticks=300):
+    """The same ticks counted in instructions under callgrind: a figure that
+    the load of the machine does not move."""
+    print(f"\n== instructions of a tick (callgrind, {ticks} ticks of each kind)", flush=True)
+    if shutil.which("valgrind") is None:
+        report.note("one tick, instructions", "left out: valgrind is not installed")
+        return
+    counts = {}
+    for kind in ("reference", *MODES):
+        out = workdir / f"callgrind-{kind}"
+        out.mkdir()
+        done = subprocess.run(
+            ["valgrind", "--tool=callgrind", "--instr-atstart=no",
+             f"--callgrind-out-file={out}/cg.%p", str(bench_dir / "bench_tick"),
+             "--instructions", kind, str(ticks)],
+            capture_output=True, text=True,
+            env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8"))
+        if done.returncode != 0:
+            fail(f"bench_tick --instructions {kind}: rc {done.returncode}: "
+                 f"{done.stderr.strip()[-2000:]}")
+        for dump in out.iterdir():
+            text = dump.read_text(errors="replace")
+            if f"Trigger: Client Request: {kind}" in text:
+                total = next(line for line in text.splitlines() if line.startswith("totals:"))
+                counts[kind] = int(total.split()[1]) / ticks
+        if kind not in counts:
+            fail(f"bench_tick --instructions {kind}: no dump of the ticks")
+    for mode in MODES:
+        report.add(f"one tick, {mode} mode (k instructions)", counts[mode] / 1000,
+                   counts["reference"] / 1000, "reference window", "k", "<= 1.5x", 1.5)
+
+
 def tick_memory(bench_dir, report, ticks):
     print(f"\n== memory over {ticks} ticks (offscreen windows, repainted after every tick)",
           flush=True)
@@ -172,12 +208,14 @@ def startup(bench_dir, node, display, workdir, report, runs):
           "in turn, the order rotating; medians)", flush=True)
     env = program_env(display.name, workdir)
     minimal = str(bench_dir / "bench_minimal_qt")
-    programs = [("label", MINIMAL_CAPTION, [minimal, "--japanese-label"]),
+    programs = [("reference", MINIMAL_CAPTION, [minimal, "--reference-window"]),
+                ("label", MINIMAL_CAPTION, [minimal, "--japanese-label"]),
                 ("empty", MINIMAL_CAPTION, [minimal]),
                 ("node", AIRTEMP_CAPTION, [str(node)])]
     results = {key: [] for key, _, _ in programs}
     for run in range(runs + 1):
-        for key, caption, command in programs[run % 3:] + programs[:run % 3]:
+        turn = run % len(programs)
+        for key, caption, command in programs[turn:] + programs[:turn]:
             done = subprocess.run([str(bench_dir / "bench_startup"), caption, "1500", *command],
                                   capture_output=True, text=True, env=env, cwd=str(workdir),
                                   timeout=60)
@@ -191,20 +229,21 @@ def startup(bench_dir, node, display, workdir, report, runs):
         return statistics.median(r[field] for r in results[key]) / scale
 
     # Judged against a window that shows Japanese text in the same font: the
-    # fonts are paid for by both.
+    # fonts are paid for by both. Beside it, for information, the tick's
+    # reference window (that text, a log and a label) and an empty window.
     japanese = "Japanese-text win."
-    report.add("start-up until mapped (ms)", median("node", "map_ms"),
-               median("label", "map_ms"), japanese, "ms", "<= 1.2x", 1.2)
-    report.add("  CPU time until mapped (ms)", median("node", "cpu_ms"),
-               median("label", "cpu_ms"), japanese, "ms")
-    report.add("idle resident memory (MiB)", median("node", "rss_kib", 1024),
-               median("label", "rss_kib", 1024), japanese, "MiB", "<= 1.1x", 1.1)
-    report.add("  idle anonymous memory (MiB)", median("node", "anon_kib", 1024),
-               median("label", "anon_kib", 1024), japanese, "MiB")
-    report.add("  start-up until mapped (ms)", median("node", "map_ms"),
-               median("empty", "map_ms"), "empty window", "ms")
-    report.add("  idle resident memory (MiB)", median("node", "rss_kib", 1024),
-               median("empty", "rss_kib", 1024), "empty window", "MiB")
+    for figure, field, unit, scale, target, limit in (
+            ("start-up until mapped (ms)", "map_ms", "ms", 1.0, "<= 1.2x", 1.2),
+            ("  CPU time until mapped (ms)", "cpu_ms", "ms", 1.0, "", None),
+            ("idle resident memory (MiB)", "rss_kib", "MiB", 1024, "<= 1.1x", 1.1),
+            ("  idle anonymous memory (MiB)", "anon_kib", "MiB", 1024, "", None)):
+        report.add(figure, median("node", field, scale), median("label", field, scale), japanese,
+                   unit, target, limit)
+    for key, of in (("reference", "reference window"), ("empty", "empty window")):
+        report.add("  start-up until mapped (ms)", median("node", "map_ms"),
+                   median(key, "map_ms"), of, "ms")
+        report.add("  idle resident memory (MiB)", median("node", "rss_kib", 1024),
+                   median(key, "rss_kib", 1024), of, "MiB")
 
 
 class Arrivals:
@@ -353,6 +392,7 @@ def main():
             with tempfile.TemporaryDirectory(prefix="node_bench_") as tmp:
                 workdir = Path(tmp)
                 tick_cost(bench_dir, report)
+                tick_instructions(bench_dir, report, workdir)
                 tick_memory(bench_dir, report, args.ticks)
                 startup(bench_dir, node, display, workdir, report, args.runs)
                 if not args.skip_period:

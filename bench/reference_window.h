@@ -42,8 +42,8 @@ inline constexpr int kClientWidth = 637 - 16, kClientHeight = 398 - 39;
 
 class ReferenceWindow {
 public:
-    explicit ReferenceWindow(std::string ip) : ip_(std::move(ip)) {
-        window_.setWindowTitle("reference");
+    explicit ReferenceWindow(std::string ip, const char* title = "reference") : ip_(std::move(ip)) {
+        window_.setWindowTitle(title);
         window_.resize(kClientWidth, kClientHeight);
         window_.setFont(NodeFont(12));
         auto* caption = new QLabel(QString::fromUtf8("PCを擬似的な気象ノードにします"), &window_);

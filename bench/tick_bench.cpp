@@ -3,9 +3,12 @@
 // Qt window doing the same visible work; beside them the floor that only
 // formats and sends, and the steps of a tick one by one.
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <QFontInfo>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "airtemp_window.h"
@@ -130,6 +133,43 @@ void PartBroadcast(benchmark::State& state) {
     for (auto _ : state) f.IdUDPClient1->Broadcast(message, bench::kPort);
 }
 
+// Under callgrind (--instr-atstart=no): the instructions of TICKS whole ticks
+// of one kind, the window warmed up first, dumped as one part named KIND.
+int CountInstructions(const std::string& kind, long ticks) {
+    bench::AirTempWindow& w = *g_window;
+    bench::ReferenceWindow& r = *g_reference;
+    const bool reference = kind == "reference";
+    if (!reference) {
+        bool known = false;
+        for (const bench::Mode mode :
+             {bench::Mode::Fixed, bench::Mode::Sine, bench::Mode::Random, bench::Mode::File})
+            if (kind == bench::ModeName(mode)) {
+                w.Select(mode);
+                known = true;
+            }
+        if (!known) {
+            std::fprintf(stderr, "bench_tick: no tick of the kind %s\n", kind.c_str());
+            return 2;
+        }
+    }
+    const auto tick = [&] {
+        if (reference) {
+            r.Tick();
+            r.Paint();
+        } else {
+            w.Tick();
+            w.Paint();
+        }
+    };
+    for (int i = 0; i < 20; ++i) tick();
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_START_INSTRUMENTATION;
+    for (long i = 0; i < ticks; ++i) tick();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT(kind.c_str());
+    return 0;
+}
+
 // A reference drawn in another face or size would not be like for like.
 bool SameFont(const QWidget* node, const QWidget* reference, const char* what) {
     const QFontInfo a(node->font()), b(reference->font());
@@ -142,10 +182,15 @@ bool SameFont(const QWidget* node, const QWidget* reference, const char* what) {
 
 }  // namespace
 
+//   bench_tick [GOOGLE BENCHMARK OPTIONS]
+//   bench_tick --instructions KIND TICKS   (KIND: reference, fixed, sine, ...)
 int main(int argc, char** argv) {
     if (!bench::PrepareProcess(argv[0])) return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const bool counting = argc == 4 && std::strcmp(argv[1], "--instructions") == 0;
+    if (!counting) {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    }
     bench::AirTempWindow window;
     g_window = &window;
     bench::ReferenceWindow reference(window.Form().EditIP->Text());
@@ -153,6 +198,7 @@ int main(int argc, char** argv) {
     if (!SameFont(window.Form().Memo1->Widget(), reference.Log(), "log") ||
         !SameFont(window.Form().LabelNow->Widget(), reference.Label(), "current-value label"))
         return 1;
+    if (counting) return CountInstructions(argv[2], std::atol(argv[3]));
 
     benchmark::RegisterBenchmark("floor", Floor);
     benchmark::RegisterBenchmark("reference", Reference);

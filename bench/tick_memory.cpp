@@ -30,9 +30,12 @@ std::size_t HeapBytes() {
     return info.uordblks + info.hblkhd;
 }
 
-// Warms up, then takes `ticks` steps with eleven checkpoints.
+// Warms up, then takes `ticks` steps with eleven checkpoints. A text document
+// lets the text it no longer holds pile up for some thousand lines before it
+// frees it: the warm-up takes two such rounds, so that what follows starts
+// from where memory settles.
 void Measure(const char* name, long ticks, const std::function<bool()>& step) {
-    for (int i = 0; i < 1000; ++i) step();
+    for (int i = 0; i < 8000; ++i) step();
     std::string rss = std::to_string(RssKib());
     std::string heap = std::to_string(HeapBytes());
     long failed = 0;
