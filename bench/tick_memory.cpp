@@ -4,7 +4,7 @@
 //   bench_tick_memory [TICKS]
 // Prints one line per run: "run=NAME ticks=N failed=F rss_kib=R0,R1,...
 // heap=H0,H1,...", resident memory and the bytes malloc has handed out, before
-// the ticks and after every tenth of them.
+// the ticks and after every hundredth of them.
 #include <malloc.h>
 
 #include <cstdio>
@@ -30,17 +30,18 @@ std::size_t HeapBytes() {
     return info.uordblks + info.hblkhd;
 }
 
-// Warms up, then takes `ticks` steps with eleven checkpoints. A text document
-// lets the text it no longer holds pile up for some thousand lines before it
-// frees it: the warm-up takes two such rounds, so that what follows starts
-// from where memory settles.
+// Warms up, then takes `ticks` steps with a checkpoint after every hundredth.
+// A text document lets the text it no longer holds pile up for some thousand
+// lines before it frees it: the warm-up takes two such rounds, so that what
+// follows starts from where memory settles, and the checkpoints are close
+// enough to catch the low points between.
 void Measure(const char* name, long ticks, const std::function<bool()>& step) {
     for (int i = 0; i < 8000; ++i) step();
     std::string rss = std::to_string(RssKib());
     std::string heap = std::to_string(HeapBytes());
     long failed = 0;
-    for (int part = 1; part <= 10; ++part) {
-        for (long i = ticks * (part - 1) / 10; i < ticks * part / 10; ++i)
+    for (int part = 1; part <= 100; ++part) {
+        for (long i = ticks * (part - 1) / 100; i < ticks * part / 100; ++i)
             if (!step()) ++failed;
         rss += "," + std::to_string(RssKib());
         heap += "," + std::to_string(HeapBytes());
