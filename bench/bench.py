@@ -2,9 +2,14 @@
 """What an operator feels of airtemp_node, each figure measured beside a
 minimal reference in the same run and given as a ratio:
 
-  - the cost of a tick (the real window offscreen, against snprintf + sendto),
-  - memory over 10,000 ticks (the same harness, before and after),
-  - start-up time and idle memory under Xvfb (against an empty Qt window),
+  - the cost of one tick with its screen update (the real window offscreen,
+    against a minimal Qt window doing the same visible work; snprintf + sendto
+    beside them as the floor), in CPU time and, under callgrind, in
+    instructions,
+  - memory over 10,000 ticks (the same two windows, against each other),
+  - start-up time and idle memory under Xvfb (against a Qt window showing
+    Japanese text in the same font; the tick's reference window and an empty
+    window for information),
   - the send period at "1秒" over 100+ sends (against a sender that sleeps to
     absolute deadlines).
 
@@ -12,12 +17,14 @@ minimal reference in the same run and given as a ratio:
              [--sends N] [--runs N] [--ticks N] [--skip-period]
 
 Everything runs in a private network namespace of its own (the script
-re-executes itself under `unshare -n`), on an Xvfb of its own.
+re-executes itself under `unshare -n`), on an Xvfb of its own. Exits 1 when
+a figure misses its target.
 """
 
 import argparse
 import json
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -47,41 +54,53 @@ def fail(message):
 class Report:
     """Each figure beside its reference, printed as it comes and again at the end."""
 
+    HEADER = (f"{'figure':44} {'airtemp_node':>14} {'reference':>14} {'of':18} {'ratio':>6}"
+              "  target")
+
     def __init__(self):
         self.rows = []
 
-    def add(self, figure, value, reference, unit, target="", limit=None, ratio=True,
-            most=None):
-        """limit: the highest ratio allowed; most: the highest magnitude allowed."""
+    def add(self, figure, value, reference, of, unit, target="", limit=None, ratio=True,
+            most=None, highest=None):
+        """of: what the reference is; limit: the highest ratio allowed; most: the
+        highest magnitude allowed; highest: the highest value allowed."""
         quotient = value / reference if reference else float("nan")
         verdict = ""
-        if limit is not None or most is not None:
-            over = ((limit is not None and quotient > limit) or
-                    (most is not None and abs(value) > most))
-            verdict = "OVER" if over else "ok"
-        shown = f"{quotient:7.2f}" if ratio else f"{'-':>7}"
-        text = f"{value:10.3f} {unit:3} {reference:10.3f} {unit:3} {shown}"
+        if limit is not None or most is not None or highest is not None:
+            over = ((limit is not None and not quotient <= limit) or
+                    (most is not None and abs(value) > most) or
+                    (highest is not None and value > highest))
+            verdict = "MISSED" if over else "ok"
+        shown = f"{quotient:6.2f}" if ratio else f"{'-':>6}"
+        text = f"{value:10.3f} {unit:3} {reference:10.3f} {unit:3} {of:18} {shown}"
         self._row(figure, text, target, verdict)
 
     def note(self, figure, text, target="", verdict=""):
         self._row(figure, text, target, verdict)
 
+    def missed(self):
+        return [figure for figure, _, _, verdict in self.rows
+                if verdict not in ("", "ok")]
+
     def _row(self, figure, text, target, verdict):
         self.rows.append((figure, text, target, verdict))
-        print(f"  {figure:40} {text}  {target} {verdict}".rstrip(), flush=True)
+        print(f"  {figure:44} {text}  {target} {verdict}".rstrip(), flush=True)
 
     def print(self):
-        print(f"\n{'figure':40} {'airtemp_node':>14} {'reference':>14} {'ratio':>7}  target")
+        print(f"\n{self.HEADER}")
         for figure, text, target, verdict in self.rows:
-            print(f"{figure:40} {text}  {target} {verdict}".rstrip())
+            print(f"{figure:44} {text}  {target} {verdict}".rstrip())
+
+
+MODES = ("fixed", "sine", "random", "file")
 
 
 def tick_cost(bench_dir, report):
-    print("\n== cost of a tick (offscreen window, Google Benchmark; medians of CPU time)",
-          flush=True)
+    print("\n== cost of a tick (offscreen windows, Google Benchmark, interleaved; medians of "
+          "CPU time)", flush=True)
     done = subprocess.run(
         [str(bench_dir / "bench_tick"), "--benchmark_format=json",
-         "--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
+         "--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
          "--benchmark_min_time=0.2"],
         capture_output=True, text=True,
         env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8"))
@@ -94,21 +113,57 @@ def tick_cost(bench_dir, report):
                 fail(f"bench_tick {b['run_name']}: {b.get('error_message')}")
             scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
             medians[b["run_name"]] = b["cpu_time"] * scale
-    reference = medians["reference"]
-    for mode in ("fixed", "sine", "random", "file"):
-        report.add(f"tick, {mode} mode (us)", medians[f"tick/{mode}"], reference, "us",
-                   "<= 3x", 3.0)
-    for mode in ("fixed", "sine", "random", "file"):
-        report.add(f"tick + repaint, {mode} mode (us)", medians[f"tick_painted/{mode}"],
-                   reference, "us")
-    # Where a fixed-mode tick goes, step by step.
+    reference, floor = medians["reference"], medians["floor"]
+    # One tick as the operator has it: value, log, label, broadcast and the
+    # screen update that follows.
+    for mode in MODES:
+        report.add(f"one tick, {mode} mode (us)", medians[f"tick/{mode}"], reference,
+                   "reference window", "us", "<= 1.5x", 1.5)
+    report.add("  reference window's tick (us)", reference, floor, "floor", "us")
+    for mode in MODES:
+        report.add(f"  without the screen update, {mode} (us)",
+                   medians[f"tick_unpainted/{mode}"], floor, "floor", "us")
+    # Where a tick goes, step by step.
     for name, value in medians.items():
         if name.startswith("part/"):
-            report.add(f"  step: {name[5:]} (us)", value, reference, "us")
+            report.add(f"  step: {name[5:].replace('_', ' ')} (us)", value, floor, "floor",
+                       "us")
+
+
+def tick_instructions(bench_dir, report, workdir, ticks=300):
+    """The same ticks counted in instructions under callgrind: a figure that
+    the load of the machine does not move."""
+    print(f"\n== instructions of a tick (callgrind, {ticks} ticks of each kind)", flush=True)
+    if shutil.which("valgrind") is None:
+        report.note("one tick, instructions", "left out: valgrind is not installed")
+        return
+    counts = {}
+    for kind in ("reference", *MODES):
+        out = workdir / f"callgrind-{kind}"
+        out.mkdir()
+        done = subprocess.run(
+            ["valgrind", "--tool=callgrind", "--instr-atstart=no",
+             f"--callgrind-out-file={out}/cg.%p", str(bench_dir / "bench_tick"),
+             "--instructions", kind, str(ticks)],
+            capture_output=True, text=True,
+            env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8"))
+        if done.returncode != 0:
+            fail(f"bench_tick --instructions {kind}: rc {done.returncode}: "
+                 f"{done.stderr.strip()[-2000:]}")
+        for dump in out.iterdir():
+            text = dump.read_text(errors="replace")
+            if f"Trigger: Client Request: {kind}" in text:
+                total = next(line for line in text.splitlines() if line.startswith("totals:"))
+                counts[kind] = int(total.split()[1]) / ticks
+        if kind not in counts:
+            fail(f"bench_tick --instructions {kind}: no dump of the ticks")
+    for mode in MODES:
+        report.add(f"one tick, {mode} mode (k instructions)", counts[mode] / 1000,
+                   counts["reference"] / 1000, "reference window", "k", "<= 1.5x", 1.5)
 
 
 def tick_memory(bench_dir, report, ticks):
-    print(f"\n== memory over {ticks} ticks (offscreen window, repainted after every tick)",
+    print(f"\n== memory over {ticks} ticks (offscreen windows, repainted after every tick)",
           flush=True)
     done = subprocess.run([str(bench_dir / "bench_tick_memory"), str(ticks)],
                           capture_output=True, text=True,
@@ -122,38 +177,45 @@ def tick_memory(bench_dir, report, ticks):
         fields["heap"] = [int(v) for v in fields["heap"].split(",")]
         runs[fields["run"]] = fields
 
-    def growth(run):
-        rss, heap = run["rss_kib"], run["heap"]
-        # The text document frees the text it no longer holds only now and
-        # then, so the heap saws up and down: a leak shows as a rising floor.
-        half = len(heap) // 2
-        floor = min(heap[half:]) - min(heap[:half + 1])
-        return rss[-1] - rss[0], heap[-1] - heap[0], floor
+    def floor_growth(values):
+        # The text documents free the text they no longer hold only now and
+        # then, and malloc gives memory back at the top of the heap: both saw
+        # up and down. A leak shows as a rising floor.
+        half = len(values) // 2
+        return min(values[half:]) - min(values[:half + 1])
 
-    ref_rss, ref_heap, _ = growth(runs["reference"])
-    for mode in ("fixed", "sine", "random", "file"):
+    def growth(run):
+        return floor_growth(run["rss_kib"]), floor_growth(run["heap"]) / 1024
+
+    # Both windows live in one process and tick in turn; each run is judged
+    # against the reference window's own growth, with room for the allocator's
+    # granularity.
+    ref_rss, ref_heap = growth(runs["reference"])
+    for mode in MODES:
         r = runs[mode]
         if int(r["failed"]):
             fail(f"bench_tick_memory: {r['failed']} ticks of {mode} mode did not send")
-        rss, heap, floor = growth(r)
-        flat = rss <= 256 and floor <= 16384
-        report.note(f"growth over {ticks} ticks, {mode} mode",
-                    f"RSS {rss:+d} KiB of {r['rss_kib'][0]} KiB, heap {heap:+d} B, heap floor "
-                    f"{floor:+d} B (reference RSS {ref_rss:+d} KiB, heap {ref_heap:+d} B)",
-                    "no growth", "ok" if flat else "GROWS")
+        rss, heap = growth(r)
+        report.add(f"RSS growth over {ticks} ticks, {mode} (KiB)", rss, ref_rss,
+                   "reference window", "KiB", "<= ref. + 64 KiB", ratio=False,
+                   highest=max(ref_rss, 0) + 64)
+        report.add(f"  heap growth, {mode} (KiB)", heap, ref_heap, "reference window", "KiB",
+                   "<= ref. + 16 KiB", ratio=False, highest=max(ref_heap, 0) + 16)
 
 
 def startup(bench_dir, node, display, workdir, report, runs):
     print(f"\n== start-up until the window is mapped, and idle memory ({runs} runs each, "
-          "alternating; medians)", flush=True)
+          "in turn, the order rotating; medians)", flush=True)
     env = program_env(display.name, workdir)
     minimal = str(bench_dir / "bench_minimal_qt")
-    programs = {"minimal": (MINIMAL_CAPTION, [minimal]),
-                "label": (MINIMAL_CAPTION, [minimal, "--japanese-label"]),
-                "node": (form_caption(read_form(form_path("airtemp"))), [str(node)])}
-    results = {key: [] for key in programs}
+    programs = [("reference", MINIMAL_CAPTION, [minimal, "--reference-window"]),
+                ("label", MINIMAL_CAPTION, [minimal, "--japanese-label"]),
+                ("empty", MINIMAL_CAPTION, [minimal]),
+                ("node", form_caption(read_form(form_path("airtemp"))), [str(node)])]
+    results = {key: [] for key, _, _ in programs}
     for run in range(runs + 1):
-        for key, (caption, command) in programs.items():
+        turn = run % len(programs)
+        for key, caption, command in programs[turn:] + programs[:turn]:
             done = subprocess.run([str(bench_dir / "bench_startup"), caption, "1500", *command],
                                   capture_output=True, text=True, env=env, cwd=str(workdir),
                                   timeout=60)
@@ -166,18 +228,22 @@ def startup(bench_dir, node, display, workdir, report, runs):
     def median(key, field, scale=1.0):
         return statistics.median(r[field] for r in results[key]) / scale
 
-    report.add("start-up until mapped (ms)", median("node", "map_ms"),
-               median("minimal", "map_ms"), "ms", "<= 1.5x", 1.5)
-    report.add("idle resident memory (MiB)", median("node", "rss_kib", 1024),
-               median("minimal", "rss_kib", 1024), "MiB", "<= 1.3x", 1.3)
-    report.add("idle anonymous memory (MiB)", median("node", "anon_kib", 1024),
-               median("minimal", "anon_kib", 1024), "MiB")
-    # The same against a window that shows one Japanese label: what is left
-    # once the fonts are paid for.
-    report.add("start-up vs. window with a Japanese label", median("node", "map_ms"),
-               median("label", "map_ms"), "ms")
-    report.add("idle RSS vs. window with a Japanese label", median("node", "rss_kib", 1024),
-               median("label", "rss_kib", 1024), "MiB")
+    # Judged against a window that shows Japanese text in the same font: the
+    # fonts are paid for by both. Beside it, for information, the tick's
+    # reference window (that text, a log and a label) and an empty window.
+    japanese = "Japanese-text win."
+    for figure, field, unit, scale, target, limit in (
+            ("start-up until mapped (ms)", "map_ms", "ms", 1.0, "<= 1.2x", 1.2),
+            ("  CPU time until mapped (ms)", "cpu_ms", "ms", 1.0, "", None),
+            ("idle resident memory (MiB)", "rss_kib", "MiB", 1024, "<= 1.1x", 1.1),
+            ("  idle anonymous memory (MiB)", "anon_kib", "MiB", 1024, "", None)):
+        report.add(figure, median("node", field, scale), median("label", field, scale), japanese,
+                   unit, target, limit)
+    for key, of in (("reference", "reference window"), ("empty", "empty window")):
+        report.add("  start-up until mapped (ms)", median("node", "map_ms"),
+                   median(key, "map_ms"), of, "ms")
+        report.add("  idle resident memory (MiB)", median("node", "rss_kib", 1024),
+                   median(key, "rss_kib", 1024), of, "MiB")
 
 
 class Arrivals:
@@ -284,15 +350,17 @@ def send_period(bench_dir, node, display, workdir, report, sends):
     if len(ref_times) < sends:
         fail(f"only {len(ref_times)} datagrams of the reference sender arrived")
     ref_fig = period_figures(ref_times[:sends])
+    sleeper = "sleeping sender"
     report.add("send period, median |deviation| (ms)", node_fig["median"], ref_fig["median"],
-               "ms", "<= 1 ms", most=1.0)
-    report.add("send period, max |deviation| (ms)", node_fig["max"], ref_fig["max"], "ms")
+               sleeper, "ms", "<= 1 ms", most=1.0)
+    report.add("send period, max |deviation| (ms)", node_fig["max"], ref_fig["max"], sleeper,
+               "ms")
     # A drift can be either side of zero: no ratio.
-    report.add(f"drift after send {sends - 1} (ms)", node_fig["drift"], ref_fig["drift"], "ms",
-               ratio=False)
+    report.add(f"drift after send {sends - 1} (ms)", node_fig["drift"], ref_fig["drift"], sleeper,
+               "ms", ratio=False)
     # Growth: more than 1 ms per 100 sends beyond what the reference shows.
-    report.add("drift growth per 100 sends (ms)", node_fig["slope"], ref_fig["slope"], "ms",
-               "no growth", ratio=False, most=abs(ref_fig["slope"]) + 1.0)
+    report.add("drift growth per 100 sends (ms)", node_fig["slope"], ref_fig["slope"], sleeper,
+               "ms", "no growth", ratio=False, most=abs(ref_fig["slope"]) + 1.0)
     if rss_first and rss_last:
         report.note(f"real process RSS over {sends} sends",
                     f"{rss_first} KiB at the first send, {rss_last} KiB at the last "
@@ -304,7 +372,7 @@ def main():
     parser.add_argument("--node", required=True, type=Path)
     parser.add_argument("--bench-dir", required=True, type=Path)
     parser.add_argument("--sends", type=int, default=121)
-    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--ticks", type=int, default=10000)
     parser.add_argument("--skip-period", action="store_true",
                         help="leave out the send-period run (it takes two minutes)")
@@ -324,6 +392,7 @@ def main():
             with tempfile.TemporaryDirectory(prefix="node_bench_") as tmp:
                 workdir = Path(tmp)
                 tick_cost(bench_dir, report)
+                tick_instructions(bench_dir, report, workdir)
                 tick_memory(bench_dir, report, args.ticks)
                 startup(bench_dir, node, display, workdir, report, args.runs)
                 if not args.skip_period:
@@ -333,6 +402,10 @@ def main():
     except Failure as error:
         fail(str(error))
     report.print()
+    missed = report.missed()
+    if missed:
+        print(f"\n{len(missed)} target(s) missed: " + "; ".join(f.strip() for f in missed))
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 //   bench_startup NAME SETTLE_MS PROGRAM [ARGS...]
 // Starts PROGRAM, waits until a top-level window whose name contains NAME is
 // mapped, waits SETTLE_MS more for it to settle, reads its resident memory,
-// ends it, and prints "map_ms=... rss_kib=... anon_kib=...".
+// ends it, and prints "map_ms=... cpu_ms=... rss_kib=... anon_kib=...": the
+// wall time and the program's CPU time until the mapping.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -20,11 +21,13 @@
 
 namespace {
 
-double NowMs() {
+double Ms(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    if (clock_gettime(clock, &t) != 0) return -1;
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+double NowMs() { return Ms(CLOCK_MONOTONIC); }
 
 // _NET_WM_NAME (UTF-8) when set, else WM_NAME.
 std::string WindowName(Display* display, Window window) {
@@ -98,7 +101,9 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    double mapped = -1;
+    clockid_t cpuClock{};
+    const bool haveCpuClock = clock_getcpuclockid(pid, &cpuClock) == 0;
+    double mapped = -1, cpuAtMap = -1;
     while (mapped < 0) {
         while (XPending(display) > 0 && mapped < 0) {
             XEvent event;
@@ -110,12 +115,14 @@ int main(int argc, char** argv) {
             if (event.type == MapNotify && event.xmap.event == root) {
                 if (named(event.xmap.window)) {
                     mapped = at;
+                    if (haveCpuClock) cpuAtMap = Ms(cpuClock);
                 } else {
                     // Named only after mapping: watch for the name.
                     XSelectInput(display, event.xmap.window, PropertyChangeMask);
                 }
             } else if (event.type == PropertyNotify && named(event.xproperty.window)) {
                 mapped = at;
+                if (haveCpuClock) cpuAtMap = Ms(cpuClock);
             }
         }
         if (mapped >= 0) break;
@@ -139,7 +146,7 @@ int main(int argc, char** argv) {
     auto status = ProcStatus(pid);
     End(pid);
     XCloseDisplay(display);
-    std::printf("map_ms=%.3f rss_kib=%ld anon_kib=%ld\n", mapped - start, status["VmRSS"],
-                status["RssAnon"]);
+    std::printf("map_ms=%.3f cpu_ms=%.3f rss_kib=%ld anon_kib=%ld\n", mapped - start, cpuAtMap,
+                status["VmRSS"], status["RssAnon"]);
     return 0;
 }

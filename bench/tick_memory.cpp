@@ -1,10 +1,10 @@
 // Memory over many ticks of the real air-temperature window, offscreen and
-// repainted after every tick, against the reference loop that only formats
-// and sends:
+// repainted after every tick, against the reference window doing the same
+// visible work:
 //   bench_tick_memory [TICKS]
 // Prints one line per run: "run=NAME ticks=N failed=F rss_kib=R0,R1,...
 // heap=H0,H1,...", resident memory and the bytes malloc has handed out, before
-// the ticks and after every tenth of them.
+// the ticks and after every hundredth of them.
 #include <malloc.h>
 
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "airtemp_window.h"
-#include "reference.h"
+#include "reference_window.h"
 
 namespace {
 
@@ -30,14 +30,18 @@ std::size_t HeapBytes() {
     return info.uordblks + info.hblkhd;
 }
 
-// Warms up, then takes `ticks` steps with eleven checkpoints.
+// Warms up, then takes `ticks` steps with a checkpoint after every hundredth.
+// A text document lets the text it no longer holds pile up for some thousand
+// lines before it frees it: the warm-up takes two such rounds, so that what
+// follows starts from where memory settles, and the checkpoints are close
+// enough to catch the low points between.
 void Measure(const char* name, long ticks, const std::function<bool()>& step) {
-    for (int i = 0; i < 1000; ++i) step();
+    for (int i = 0; i < 8000; ++i) step();
     std::string rss = std::to_string(RssKib());
     std::string heap = std::to_string(HeapBytes());
     long failed = 0;
-    for (int part = 1; part <= 10; ++part) {
-        for (long i = ticks * (part - 1) / 10; i < ticks * part / 10; ++i)
+    for (int part = 1; part <= 100; ++part) {
+        for (long i = ticks * (part - 1) / 100; i < ticks * part / 100; ++i)
             if (!step()) ++failed;
         rss += "," + std::to_string(RssKib());
         heap += "," + std::to_string(HeapBytes());
@@ -54,15 +58,12 @@ int main(int argc, char** argv) {
     const long ticks = argc > 1 ? std::atol(argv[1]) : 10000;
 
     bench::AirTempWindow window;
-    {
-        const bench::BroadcastSocket socket;
-        const std::string ip = window.Form().EditIP->Text();
-        char buffer[1024];
-        Measure("reference", ticks, [&] {
-            const int n = bench::FormatMessage(buffer, sizeof buffer, "15.0", ip.c_str());
-            return socket.Send(buffer, static_cast<std::size_t>(n));
-        });
-    }
+    bench::ReferenceWindow reference(window.Form().EditIP->Text());
+    Measure("reference", ticks, [&] {
+        const bool sent = reference.Tick();
+        reference.Paint();
+        return sent;
+    });
     for (const bench::Mode mode :
          {bench::Mode::Fixed, bench::Mode::Sine, bench::Mode::Random, bench::Mode::File}) {
         window.Select(mode);

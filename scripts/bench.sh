@@ -3,7 +3,8 @@
 # printed beside its minimal reference and the ratio:
 #   scripts/bench.sh [--skip-period] [--sends N] [--runs N] [--ticks N]
 # The send-period run takes about two minutes. Everything runs in a private
-# network namespace on an Xvfb of its own; nothing is a test.
+# network namespace on an Xvfb of its own; nothing is a test. Exits 1 when a
+# figure misses its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! grep -q NODES_WITH_BENCH CMakeLists.txt; then

@@ -2,17 +2,31 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 
 #include "vcl/internal.h"
 
 namespace vcl {
 
-// The lines are kept beside the document, so that the log, which changes at
-// every tick, never reads the widget back; Show() sets the whole text anew,
-// one block per line.
+// The lines are kept beside the document, one block per line, and the widget
+// follows them once per pass of the event loop. A tick adds a line and cuts
+// the oldest: that is shown as the widget's own log does it, the view moved up
+// a line and only the new line laid out and drawn, for laying out and drawing
+// the whole text again would cost several times the rest of the tick. Other
+// changes write the text whole.
 class TMemo::MemoLines : public TStrings {
 public:
     explicit MemoLines(TMemo& memo) : memo_(memo) {}
+
+    // Once the widget is there: a change to its text that is not ours means
+    // that it no longer holds the lines shown.
+    void Watch() {
+        QObject::connect(Edit()->document(), &QTextDocument::contentsChange, Edit(), [this] {
+            if (!editing_) foreign_ = true;
+        });
+    }
 
     int Count() const override { return static_cast<int>(lines_.size()); }
 
@@ -24,7 +38,7 @@ public:
     }
 
     void Delete(int index) override {
-        lines_.erase(lines_.begin() + Checked(index));
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(Checked(index)));
         ScheduleShow();
     }
 
@@ -41,8 +55,14 @@ private:
         return static_cast<std::size_t>(index);
     }
 
-    // The widget follows the lines once per pass of the event loop, so that a
-    // tick that adds a line and cuts the log back lays the text out once.
+    static QString Shown(const std::string& line) {
+        QString text = Q(line);
+        // A line break inside the line would split its block from the list.
+        for (QChar& c : text)
+            if (c == '\n' || c == '\r' || c == QChar::ParagraphSeparator) c = ' ';
+        return text;
+    }
+
     void ScheduleShow() {
         QPlainTextEdit* edit = Edit();
         if (edit == nullptr || showPending_) return;
@@ -51,25 +71,71 @@ private:
             edit, [this] { Show(); }, Qt::QueuedConnection);
     }
 
+    // How many of the lines shown, from the first, are gone, when the rest
+    // still lead the lines; all of them when they do not.
+    std::size_t Cut() const {
+        for (std::size_t cut = 0; cut < shown_.size(); ++cut) {
+            const std::size_t kept = shown_.size() - cut;
+            if (kept <= lines_.size() &&
+                std::equal(shown_.begin() + static_cast<std::ptrdiff_t>(cut), shown_.end(),
+                           lines_.begin()))
+                return cut;
+        }
+        return shown_.size();
+    }
+
     void Show() {
         showPending_ = false;
         QPlainTextEdit* edit = Edit();
-        QStringList shown;
-        for (const std::string& line : lines_) {
-            QString text = Q(line);
-            // A line break inside the line would split its block from the list.
-            for (QChar& c : text)
-                if (c == '\n' || c == '\r' || c == QChar::ParagraphSeparator) c = ' ';
-            shown << text;
+        QTextDocument* doc = edit->document();
+        editing_ = true;
+        std::size_t cut = Cut();
+        const std::size_t kept = shown_.size() - cut;
+        // An empty document is one empty block, which a line added after a
+        // single empty line would fill; a hidden widget scrolls to its text
+        // cursor when it is shown.
+        const bool whole = foreign_ || kept == 0 || !edit->isVisible() ||
+                           (shown_.size() == 1 && shown_.front().empty());
+        if (whole) {
+            QStringList text;
+            for (const std::string& line : lines_) text << Shown(line);
+            edit->setPlainText(text.join('\n'));
+        } else {
+            for (std::size_t i = kept; i < lines_.size(); ++i) {
+                // With a block limit the widget's append cuts the first block.
+                const bool cutFirst = cut > 0;
+                if (cutFirst) doc->setMaximumBlockCount(doc->blockCount());
+                edit->appendPlainText(Shown(lines_[i]));
+                if (cutFirst) {
+                    doc->setMaximumBlockCount(0);
+                    --cut;
+                }
+            }
+            for (; cut > 0; --cut) {
+                QTextCursor first(doc);
+                first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+                first.removeSelectedText();
+            }
         }
-        edit->setPlainText(shown.join('\n'));
+        editing_ = false;
+        foreign_ = false;
+        shown_ = lines_;
+        // The operator's selection goes, as a write to the memo takes it.
+        QTextCursor cursor = edit->textCursor();
+        if (cursor.hasSelection()) {
+            cursor.clearSelection();
+            edit->setTextCursor(cursor);
+        }
         QScrollBar* bar = edit->verticalScrollBar();
         bar->setValue(bar->maximum());  // the newest line stays in view
     }
 
     TMemo& memo_;
     std::vector<std::string> lines_;
+    std::vector<std::string> shown_;  // what the document holds
     bool showPending_ = false;
+    bool editing_ = false;
+    bool foreign_ = false;
 };
 
 TMemo::TMemo(TComponent* owner, TWinControl* parent)
@@ -81,6 +147,7 @@ TMemo::TMemo(TComponent* owner, TWinControl* parent)
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     AttachWidget(edit);
+    lines_->Watch();
 }
 
 TMemo::~TMemo() = default;

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "demo_form.h"
@@ -341,6 +343,146 @@ TEST_F(FormTest, MemoLinesAreKeptInStepWithTheWidget) {
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(edit->document()->isUndoAvailable());
+}
+
+// Qt keeps the part of a pixel that a scroll leaves over, so a view scrolled
+// there by steps may sit up to a pixel off one scrolled there at once.
+bool AlikeToAPixel(const QImage& a, const QImage& b) {
+    if (a == b) return true;
+    if (a.size() != b.size() || a.height() < 2) return false;
+    const int w = a.width(), h = a.height() - 1;
+    return a.copy(0, 1, w, h) == b.copy(0, 0, w, h) || a.copy(0, 0, w, h) == b.copy(0, 1, w, h);
+}
+
+// After any run of edits the memo shows what a widget handed the whole text at
+// once shows: one block per line, wrapped at the width, the newest line in
+// view, no selection, no undo history.
+TEST_F(FormTest, MemoShowsItsLinesAsTheWholeTextWould) {
+    auto* memo = Get<vcl::TMemo>("Memo1");
+    auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+    vcl::TStrings& lines = memo->Lines();
+    QPlainTextEdit whole(edit->parentWidget());
+    whole.setGeometry(edit->geometry());
+    whole.setFont(edit->font());
+    whole.setReadOnly(true);
+    whole.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    whole.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    whole.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    whole.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    whole.show();
+
+    using Edit = std::function<void(vcl::TStrings&)>;
+    const auto trim = [](vcl::TStrings& l) {
+        while (l.Count() > 15) l.Delete(0);
+    };
+    const auto tick = [trim](vcl::TStrings& l, int i) {
+        l.Add("12:00:" + std::to_string(10 + i % 50) + "\t" + std::to_string(15 + i % 3) + ".0");
+        trim(l);
+    };
+    const struct {
+        const char* what;
+        Edit edit;
+    } steps[] = {
+        {"the designed line cut", [](vcl::TStrings& l) { l.Delete(0); }},
+        {"a log filled past its cut",
+         [tick](vcl::TStrings& l) {
+             for (int i = 0; i < 20; ++i) tick(l, i);
+         }},
+        {"lines too long for the width",
+         [trim](vcl::TStrings& l) {
+             l.Add("ファイルが開けません ファイルが開けません ファイルが開けません");
+             l.Add(std::string(80, 'w'));
+             trim(l);
+         }},
+        {"status lines around sends",
+         [tick, trim](vcl::TStrings& l) {
+             l.Add("送信開始");
+             tick(l, 1);
+             l.Add("送信失敗");
+             trim(l);
+             l.Add("送信停止");
+         }},
+        {"the same line twice", [tick](vcl::TStrings& l) { tick(l, 7), tick(l, 7); }},
+        {"more lines cut than added",
+         [](vcl::TStrings& l) {
+             l.Add("one");
+             l.Delete(0);
+             l.Delete(0);
+         }},
+        {"a tick while the widget is hidden",
+         [tick, edit](vcl::TStrings& l) {
+             edit->hide();
+             tick(l, 4);
+             vcl::Application->ProcessMessages();
+             edit->show();
+         }},
+        {"a selection made before a tick",
+         [tick, edit](vcl::TStrings& l) {
+             QTextCursor all = edit->textCursor();
+             all.select(QTextCursor::Document);
+             edit->setTextCursor(all);
+             tick(l, 2);
+         }},
+        {"line breaks inside lines",
+         [](vcl::TStrings& l) {
+             l.Add("a\nb");
+             l.Add("c\rd\r\n");
+             l.Add("e\u2029f");
+         }},
+        {"empty lines", [](vcl::TStrings& l) { l.Add(""), l.Add(""), l.Add("after"); }},
+        {"lines deleted from the middle and the end",
+         [](vcl::TStrings& l) {
+             l.Delete(l.Count() / 2);
+             l.Delete(l.Count() - 1);
+             l.Delete(l.Count() - 2);
+         }},
+        {"text put into the widget by other hands",
+         [tick, edit](vcl::TStrings& l) {
+             edit->appendPlainText("not a line");
+             tick(l, 3);
+         }},
+        {"a long run",
+         [tick](vcl::TStrings& l) {
+             for (int i = 0; i < 1000; ++i) {
+                 if (i % 7 == 0) l.Add("ファイルが開けません ファイルが開けません");
+                 tick(l, i);
+             }
+         }},
+        {"all deleted one by one",
+         [](vcl::TStrings& l) {
+             while (l.Count() > 0) l.Delete(0);
+         }},
+        {"one empty line shown, then another line",
+         [](vcl::TStrings& l) {
+             l.Add("");
+             vcl::Application->ProcessMessages();
+             l.Add("x");
+         }},
+        {"cleared, then new lines", [](vcl::TStrings& l) { l.Clear(), l.Add("a"), l.Add("b"); }},
+        {"the last line deleted", [](vcl::TStrings& l) { l.Delete(1), l.Delete(0); }},
+    };
+    for (const auto& step : steps) {
+        step.edit(lines);
+        vcl::Application->ProcessMessages();
+        QStringList expected;
+        for (int i = 0; i < lines.Count(); ++i)
+            expected << QString::fromStdString(lines.Strings(i))
+                            .replace('\n', ' ')
+                            .replace('\r', ' ')
+                            .replace(QChar::ParagraphSeparator, ' ');
+        EXPECT_EQ(edit->toPlainText(), expected.join('\n')) << step.what;
+        EXPECT_EQ(edit->document()->blockCount(), std::max(lines.Count(), 1)) << step.what;
+        whole.setPlainText(expected.join('\n'));
+        whole.verticalScrollBar()->setValue(whole.verticalScrollBar()->maximum());
+        vcl::Application->ProcessMessages();
+        EXPECT_EQ(edit->verticalScrollBar()->value(), edit->verticalScrollBar()->maximum())
+            << step.what;
+        EXPECT_TRUE(
+            AlikeToAPixel(edit->viewport()->grab().toImage(), whole.viewport()->grab().toImage()))
+            << step.what;
+        EXPECT_FALSE(edit->textCursor().hasSelection()) << step.what;
+        EXPECT_FALSE(edit->document()->isUndoAvailable()) << step.what;
+    }
 }
 
 TEST_F(FormTest, PaintingRunsOnPaint) {
