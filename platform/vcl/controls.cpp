@@ -15,13 +15,22 @@
 namespace vcl {
 namespace {
 
+// Asked once per face: each question goes through fontconfig, and a window
+// asks it for every control with a font of its own.
+bool Installed(const std::string& family) {
+    static std::map<std::string, bool, std::less<>> known;
+    const auto it = known.find(family);
+    if (it != known.end()) return it->second;
+    return known.emplace(family, QFontDatabase::hasFamily(Q(family))).first->second;
+}
+
 QFont MakeFont(const TFont& f) {
     QFont font;
     if (!f.Name.empty()) {
         // The Windows faces are rarely installed: Japanese faces of similar
         // metrics stand in, never whatever the font matcher would pick.
         QStringList families;
-        if (QFontDatabase::hasFamily(Q(f.Name))) families << Q(f.Name);
+        if (Installed(f.Name)) families << Q(f.Name);
         families << "IPAPGothic"
                  << "IPAGothic"
                  << "Noto Sans CJK JP"

@@ -1,8 +1,10 @@
 #include "vcl/forms.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -234,10 +236,12 @@ std::string TApplication::TitleFromFileName(const std::string& path) {
 }
 
 void TApplication::SetIcon(std::string_view png) {
-    QPixmap pixmap;
-    pixmap.loadFromData(QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size())),
-                        "PNG");
-    qt_->setWindowIcon(QIcon(pixmap));
+    QByteArray bytes = QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size()));
+    QBuffer buffer(&bytes);
+    // Named, not detected: detecting loads every image-format plugin.
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    qt_->setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
 }
 
 void TApplication::Run() {

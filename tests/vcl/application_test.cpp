@@ -2,7 +2,12 @@
 // every call from Qt into the program.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QBuffer>
+#include <QIcon>
+#include <QImage>
 #include <stdexcept>
+#include <string_view>
 
 #include "demo_form.h"
 #include "forms.h"
@@ -125,6 +130,26 @@ TEST(CreateForm, AFailureWhileBuildingGoesToTheCallerAndLeavesNoForm) {
     EXPECT_EQ(form, nullptr);
     EXPECT_EQ(testsupport::App().ComponentCount(), before);
     EXPECT_TRUE(testsupport::TakeErrorBoxes().empty());  // the start-up shows it
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApplicationIcon, IsThePictureGiven) {
+    QImage picture(48, 48, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 40));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+
+    testsupport::App().SetIcon(
+        std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage shown = icon.pixmap(48, 48).toImage();
+    ASSERT_EQ(shown.size(), QSize(48, 48));
+    EXPECT_EQ(shown.pixelColor(24, 24), QColor(200, 30, 40));
 }
 
 }  // namespace
