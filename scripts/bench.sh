@@ -11,6 +11,7 @@ if ! grep -q NODES_WITH_BENCH CMakeLists.txt; then
     echo "CMakeLists.txt has no NODES_WITH_BENCH option: add it and add_subdirectory(bench)" >&2
     exit 2
 fi
+scripts/install-deps.sh
 scripts/build.sh release
 cmake -S . -B build-bench -G Ninja -DNODES_WITH_BENCH=ON >/dev/null
 cmake --build build-bench --parallel "$(nproc)" --target bench_all
