@@ -30,13 +30,10 @@ import node_e2e  # noqa: E402  (the programs' captions, first values and message
 
 from nodeharness import Failure, check  # noqa: E402
 
-read_form = getattr(harness, "read_form", None) or node_e2e.read_form
-
 MARK = "LAN_E2E_HOST_NETNS"
 NODE_END, NODE_ADDRESS = "lan0", "192.0.2.1"
 PEER_END, PEER_ADDRESS = "peer0", "192.0.2.2"
 SENDS = 3
-INTERVAL, TOLERANCE = 1.0, 0.3
 CLONE_NEWNET = 0x40000000
 
 libc = ctypes.CDLL(None, use_errno=True)
@@ -173,9 +170,7 @@ def clipboard_text(display_name, timeout=5.0):
 
 def test_program(name, binary, lan, display):
     program = node_e2e.PROGRAMS[name]
-    form = read_form(SOURCE_ROOT / name / "Unit1.dfm")
-    root = next(c for c in form.values() if c.parent is None)
-    group = form["RadioGroup1"]
+    form = harness.read_form(harness.form_path(name))
     with tempfile.TemporaryDirectory(prefix="lan_e2e_") as workdir:
         env = harness.program_env(display.name, workdir)
         lan.require_isolated()
@@ -184,22 +179,20 @@ def test_program(name, binary, lan, display):
                                    stderr=subprocess.STDOUT)
         try:
             window = harness.find_window(env, program.caption, process)
-            harness.click(env, window, *harness.centre(form["EditIP"].rect()))
+            harness.click(env, window, *harness.control_point(form, "EditIP"))
             harness.xdotool(env, "key", "--clearmodifiers", "ctrl+a", "ctrl+c")
             shown = clipboard_text(display.name)
             check(shown == NODE_ADDRESS, f"EditIP shows {shown!r}, expected {NODE_ADDRESS!r}")
-            harness.click(env, window, *harness.radio_item_point(
-                group.rect(), len(group.items), 0, root.number("TextHeight", 12)))  # "1秒"
+            interval, start = harness.start_clicks(form)
+            harness.click(env, window, *interval)
             first = lan.receiver.count()
-            started, _ = harness.click(env, window, *harness.centre(form["ButtonStart"].rect()))
-            got = lan.receiver.wait_for(first + SENDS, SENDS * INTERVAL + 3)[first:]
+            started = harness.click(env, window, *start)
+            got = lan.receiver.wait_for(first + SENDS, SENDS * node_e2e.INTERVAL + 3)[first:]
             check(len(got) >= SENDS, f"the peer got {len(got)} datagrams, expected {SENDS}")
-            for n, (moment, data, port) in enumerate(got[:SENDS]):
+            for n, (_, data, port) in enumerate(got[:SENDS]):
                 node_e2e.check_datagram(program, data, program.defaults[n], NODE_ADDRESS)
                 check(port == got[0][2], f"source port {port}, earlier {got[0][2]}")
-                before = got[n - 1][0] if n else started
-                check(abs(moment - before - INTERVAL) <= TOLERANCE,
-                      f"send {n + 1} came {moment - before:.3f} s after the one before")
+            node_e2e.check_on_grid([moment for moment, _, _ in got[:SENDS]], started)
         except Failure:
             log.flush()
             log.seek(0)
