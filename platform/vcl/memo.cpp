@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    QPlainTextEdit* Edit() const { return static_cast<QPlainTextEdit*>(memo_.Widget()); }
+    QPlainTextEdit* Edit() const { return memo_.PlainTextEdit(); }
     std::size_t Checked(int index) const {
         if (index < 0 || index >= Count())
             throw Exception("line index out of bounds (" + std::to_string(index) + ")");
@@ -152,10 +152,12 @@ TMemo::TMemo(TComponent* owner, TWinControl* parent)
 
 TMemo::~TMemo() = default;
 
+QPlainTextEdit* TMemo::PlainTextEdit() const { return static_cast<QPlainTextEdit*>(widget_); }
+
 TStrings& TMemo::Lines() { return *lines_; }
 
 bool TMemo::SetProperty(const std::string& name, const TPropValue& value) {
-    auto* edit = static_cast<QPlainTextEdit*>(widget_);
+    QPlainTextEdit* edit = PlainTextEdit();
     if (name == "ReadOnly") {
         edit->setReadOnly(value.AsBool());
         return true;

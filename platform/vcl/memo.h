@@ -5,6 +5,8 @@
 
 #include "vcl/controls.h"
 
+class QPlainTextEdit;
+
 namespace vcl {
 
 class TMemo : public TControl {
@@ -16,6 +18,7 @@ public:
 
 private:
     class MemoLines;
+    QPlainTextEdit* PlainTextEdit() const;
     std::unique_ptr<MemoLines> lines_;
 };
 

@@ -58,10 +58,12 @@ TLabel::TLabel(TComponent* owner, TWinControl* parent) : TControl(owner, parent)
     AttachWidget(label);
 }
 
+QLabel* TLabel::Label() const { return static_cast<QLabel*>(widget_); }
+
 void TLabel::SetCaption(const std::string& caption) {
     if (caption == caption_) return;
     caption_ = caption;
-    static_cast<QLabel*>(widget_)->setText(Q(caption));
+    Label()->setText(Q(caption));
     if (!autoSize_ || resizePending_) return;
     // Sized once per pass of the event loop: a tick's caption costs no layout.
     resizePending_ = true;

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -29,6 +30,7 @@ protected:
     void ApplyBounds() override;
 
 private:
+    QLabel* Label() const;
     std::string caption_;
     bool autoSize_ = true;
     bool designing_ = false;  // sized to the text once the design values are in
