@@ -12,6 +12,7 @@ import re
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -126,27 +127,43 @@ def end(process, timeout=10):
 class Display:
     """An Xvfb of our own on the first free display number."""
 
+    # Servers started at once in namespaces of their own can take the same
+    # display number and then overwrite each other's compiled keymap, which
+    # ends one of them at start: such a start is tried again.
+    ATTEMPTS = 5
+
     def __init__(self):
+        for _ in range(self.ATTEMPTS):
+            if self._start():
+                return
+        raise Failure(f"Xvfb did not start: {self.error}")
+
+    def _start(self):
         read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-             "-nolisten", "tcp", "-dpi", "96", "-noreset"],
-            pass_fds=(write_end,),
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            self.process.kill()
-            raise Failure("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
+        with tempfile.TemporaryFile() as errors:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                 "-nolisten", "tcp", "-dpi", "96", "-noreset"],
+                pass_fds=(write_end,),
+                stdout=subprocess.DEVNULL,
+                stderr=errors,
+            )
+            os.close(write_end)
+            number = b""
+            while not number.endswith(b"\n"):
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                number += chunk
+            os.close(read_end)
+            if number.strip():
+                self.name = ":" + number.decode().strip()
+                return True
+            end(self.process)
+            errors.seek(0)
+            lines = errors.read().decode(errors="replace").strip().splitlines()
+            self.error = lines[-1] if lines else f"exit status {self.process.returncode}"
+            return False
 
     def close(self):
         end(self.process)
