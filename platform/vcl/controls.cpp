@@ -103,8 +103,10 @@ void TControl::ApplyBounds() {
     int width = std::max(width_, 0);
     // The stand-in faces run a little wider than the designed ones: a check
     // box or radio button grows rather than cut its caption.
-    if (qobject_cast<QCheckBox*>(widget_) != nullptr ||
-        qobject_cast<QRadioButton*>(widget_) != nullptr)
+    // Measured only once the font is in: the default font would be a face
+    // looked up for nothing.
+    if (loaded_ && (qobject_cast<QCheckBox*>(widget_) != nullptr ||
+                    qobject_cast<QRadioButton*>(widget_) != nullptr))
         width = std::max(width, widget_->sizeHint().width());
     widget_->setGeometry(left_, top_, width, std::max(height_, 0));
 }
@@ -130,6 +132,7 @@ void TControl::ApplyFont() {
 
 void TControl::Loaded() {
     ApplyFont();
+    loaded_ = true;
     ApplyBounds();
 }
 

@@ -44,12 +44,14 @@ public:
 
     bool SetProperty(const std::string& name, const TPropValue& value) override;
     void Loaded() override;
+    // Also called by the reader on a container before it makes the
+    // container's controls, so that they are made in its font.
+    void ApplyFont();
 
 protected:
     // Subclasses make their widget in their constructor and hand it over here.
     void AttachWidget(QWidget* widget);
     virtual void ApplyBounds();
-    void ApplyFont();
 
     TWinControl* parent_;
     QWidget* widget_ = nullptr;  // null once Qt has deleted it with its parent
@@ -58,6 +60,7 @@ protected:
     int tabOrder_ = -1;
     bool parentFont_ = true;
     TFont font_;
+    bool loaded_ = false;  // sized to its content only once its design is in
 
 private:
     friend class TWinControl;

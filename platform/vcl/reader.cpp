@@ -310,6 +310,9 @@ void CreateChildren(TForm& form, TComponent& holder, const ObjectText& object,
         component->Name = child.name;
         created.push_back(component);
         SetProperties(*component, child, events);
+        // Made in their parent's font: Qt measures some of them as they are
+        // made, and the default font would be a face looked up for nothing.
+        if (auto* container = dynamic_cast<TWinControl*>(component)) container->ApplyFont();
         CreateChildren(form, *component, child, created, events);
     }
 }
@@ -326,6 +329,7 @@ void TForm::Build() {
     std::vector<TComponent*> created{this};
     std::vector<PendingEvent> events;
     SetProperties(*this, root, events);
+    ApplyFont();
     CreateChildren(*this, *this, root, created, events);
     for (TComponent* component : created) component->Loaded();
     // Bound last, so that no design value sets off a handler.

@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "vcl/internal.h"
@@ -39,6 +42,57 @@ void JoinSiblings(QAbstractButton* button) {
     group->addButton(button);
 }
 
+// A label whose text can be drawn narrowed. The narrowing is the painter's,
+// not a stretched font: every stretch would be a face of its own for the font
+// matcher, the shaper and the rasterizer, and a window of narrowed labels
+// would pay for each at start.
+class NarrowLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void SetNarrowing(double scale) {
+        if (scale == scale_) return;
+        scale_ = scale;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override { return Narrowed(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return Narrowed(QLabel::minimumSizeHint()); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (scale_ == 1.0) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        // As the label draws plain text itself, in a rect widened by the
+        // narrowing.
+        QPainter painter(this);
+        painter.scale(scale_, 1.0);
+        QStyleOption option;
+        option.initFrom(this);
+        const QRect area = contentsRect();
+        const QRect drawn(static_cast<int>(std::floor(area.left() / scale_)), area.top(),
+                          static_cast<int>(std::ceil(area.width() / scale_)), area.height());
+        const int flags =
+            static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())) |
+            Qt::TextForceLeftToRight;
+        style()->drawItemText(&painter, drawn, flags, option.palette, isEnabled(), text(),
+                              foregroundRole());
+    }
+
+private:
+    QSize Narrowed(QSize size) const {
+        // The epsilon keeps a width narrowed to exactly its design from
+        // rounding up a pixel.
+        if (scale_ != 1.0) size.setWidth(static_cast<int>(std::ceil(size.width() * scale_ - 1e-6)));
+        return size;
+    }
+    double scale_ = 1.0;
+};
+
+NarrowLabel* Narrow(QWidget* widget) { return static_cast<NarrowLabel*>(widget); }
+
 void Uncheck(QAbstractButton* button) {
     // The checked button of an exclusive group refuses to be unchecked directly.
     QButtonGroup* group = button->group();
@@ -52,7 +106,7 @@ void Uncheck(QAbstractButton* button) {
 // --- TLabel -----------------------------------------------------------------
 
 TLabel::TLabel(TComponent* owner, TWinControl* parent) : TControl(owner, parent) {
-    auto* label = new QLabel(ParentWidget(parent));
+    auto* label = new NarrowLabel(ParentWidget(parent));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     AttachWidget(label);
@@ -77,7 +131,7 @@ void TLabel::SetCaption(const std::string& caption) {
 }
 
 void TLabel::ApplyBounds() {
-    if (autoSize_ && !designing_ && widget_ != nullptr) {
+    if (autoSize_ && loaded_ && !designing_ && widget_ != nullptr) {
         const QSize size = widget_->sizeHint();
         width_ = size.width();
         height_ = size.height();
@@ -90,13 +144,12 @@ void TLabel::Loaded() {
     // face did is narrowed to its designed width, so that it is not hidden
     // under the control beside it.
     ApplyFont();
+    loaded_ = true;
     if (autoSize_ && widget_ != nullptr && width_ > 0) {
+        Narrow(widget_)->SetNarrowing(1.0);
         const int natural = widget_->sizeHint().width();
-        if (natural > width_) {
-            QFont font = widget_->font();
-            font.setStretch(std::max(80, width_ * 100 / natural));
-            widget_->setFont(font);
-        }
+        if (natural > width_)
+            Narrow(widget_)->SetNarrowing(std::max(0.8, static_cast<double>(width_) / natural));
     }
     ApplyBounds();
 }

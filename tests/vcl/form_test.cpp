@@ -5,12 +5,14 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -171,6 +173,68 @@ TEST_F(FormTest, FontsFollowTheWindowUnlessTheControlHasItsOwn) {
         EXPECT_EQ(font.bold(), c.bold) << c.name;
         EXPECT_EQ(font.families(), windowFont.families()) << c.name;  // same face
     }
+}
+
+// A caption wider than its designed width is drawn narrowed into it, whole,
+// in the window's own face.
+TEST(NarrowedLabel, DrawsItsWholeCaptionWithinItsDesignedWidth) {
+    const std::string bars = "| | | | | | | | | | | |";  // twelve strokes, easy to count
+    const auto build = [](const std::string& labels) {
+        auto form = std::make_unique<DemoForm>(
+            &testsupport::App(),
+            "object F: TF\n  Font.Height = -12\n  Font.Name = 'ＭＳ Ｐゴシック'\n" + labels +
+                "end\n");
+        form->Build();
+        return form;
+    };
+    const auto label = [](const char* name, int width, const std::string& caption) {
+        return "  object " + std::string(name) + ": TLabel\n    Width = " + std::to_string(width) +
+               "\n    Height = 12\n    Caption = '" + caption + "'\n  end\n";
+    };
+    // Strokes seen along the middle row of the label as drawn.
+    const auto strokes = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        bool inInk = false;
+        for (int x = 0; x < image.width(); ++x) {
+            const bool ink = qGray(image.pixel(x, image.height() / 2)) < 192;
+            if (ink && !inInk) ++count;
+            inInk = ink;
+        }
+        return count;
+    };
+    // The caption's width as the face draws it without narrowing.
+    const auto natural = [](QWidget* widget, const std::string& caption) {
+        QLabel plain(QString::fromStdString(caption));
+        plain.setFont(widget->font());
+        return plain.sizeHint().width();
+    };
+
+    const auto probe = build(label("L", 200, bars));
+    const int full = natural(probe->Get<vcl::TLabel>("L")->Widget(), bars);
+    ASSERT_EQ(strokes(probe->Get<vcl::TLabel>("L")->Widget()), 12);
+
+    const auto form = build(label("Fits", full + 5, bars) + label("Narrowed", full - 3, bars) +
+                            label("Least", 5, bars));
+    struct Case {
+        const char* name;
+        int width;
+    };
+    for (const Case& c : {Case{"Fits", full}, Case{"Narrowed", full - 3},
+                          Case{"Least", static_cast<int>(std::ceil(full * 0.8))}}) {
+        QWidget* widget = form->Get<vcl::TLabel>(c.name)->Widget();
+        EXPECT_EQ(widget->width(), c.width) << c.name;
+        EXPECT_EQ(form->Get<vcl::TLabel>(c.name)->Width(), c.width) << c.name;
+        EXPECT_EQ(strokes(widget), 12) << c.name;
+        EXPECT_EQ(widget->font(), form->Widget()->font()) << c.name;  // no face of its own
+    }
+    // A new caption keeps the narrowing.
+    auto* narrowed = form->Get<vcl::TLabel>("Narrowed");
+    narrowed->SetCaption(bars + bars);
+    vcl::Application->ProcessMessages();
+    const int twice = natural(narrowed->Widget(), bars + bars);
+    EXPECT_NEAR(narrowed->Widget()->width(), twice * (full - 3) / static_cast<double>(full), 1.0);
+    EXPECT_EQ(strokes(narrowed->Widget()), 24);
 }
 
 TEST_F(FormTest, TabOrderFollowsTabOrderWithinEachParent) {
