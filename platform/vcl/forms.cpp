@@ -235,11 +235,11 @@ std::string TApplication::TitleFromFileName(const std::string& path) {
     return title;
 }
 
-void TApplication::SetIcon(std::string_view png) {
-    QByteArray bytes = QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size()));
+void TApplication::SetIcon(std::string_view bmp) {
+    QByteArray bytes = QByteArray::fromRawData(bmp.data(), static_cast<qsizetype>(bmp.size()));
     QBuffer buffer(&bytes);
     // Named, not detected: detecting loads every image-format plugin.
-    QImageReader reader(&buffer, "png");
+    QImageReader reader(&buffer, "bmp");
     reader.setAutoDetectImageFormat(false);
     qt_->setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
 }

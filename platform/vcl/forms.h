@@ -94,7 +94,9 @@ public:
     // every character after the first in lower case.
     std::string Title;
 
-    void SetIcon(std::string_view png);
+    // The icon as a Windows bitmap: its 24-bit pixels as they stand, read by
+    // Qt's own reader with no image library to load.
+    void SetIcon(std::string_view bmp);
 
     // Allocates T, stores it in `reference`, builds it and runs its OnCreate;
     // the first form made is the main form. On failure `reference` is reset

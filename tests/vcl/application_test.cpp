@@ -139,12 +139,12 @@ namespace {
 TEST(ApplicationIcon, IsThePictureGiven) {
     QImage picture(48, 48, QImage::Format_RGB32);
     picture.fill(QColor(200, 30, 40));
-    QByteArray png;
-    QBuffer buffer(&png);
-    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    ASSERT_TRUE(picture.save(&buffer, "BMP"));
 
     testsupport::App().SetIcon(
-        std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
     const QIcon icon = QApplication::windowIcon();
     ASSERT_FALSE(icon.isNull());
     const QImage shown = icon.pixmap(48, 48).toImage();
