@@ -203,15 +203,22 @@ def tick_memory(bench_dir, report, ticks):
                    "<= ref. + 16 KiB", ratio=False, highest=max(ref_heap, 0) + 16)
 
 
+def font_sizes(form):
+    """The pixel sizes of the fonts a form description draws with."""
+    return sorted({str(abs(int(c.props["Font.Height"])))
+                   for c in form.values() if "Font.Height" in c.props}, key=int)
+
+
 def startup(bench_dir, node, display, workdir, report, runs):
     print(f"\n== start-up until the window is mapped, and idle memory ({runs} runs each, "
           "in turn, the order rotating; medians)", flush=True)
     env = program_env(display.name, workdir)
     minimal = str(bench_dir / "bench_minimal_qt")
+    form = read_form(form_path("airtemp"))
     programs = [("reference", MINIMAL_CAPTION, [minimal, "--reference-window"]),
-                ("label", MINIMAL_CAPTION, [minimal, "--japanese-label"]),
+                ("label", MINIMAL_CAPTION, [minimal, "--japanese-text", *font_sizes(form)]),
                 ("empty", MINIMAL_CAPTION, [minimal]),
-                ("node", form_caption(read_form(form_path("airtemp"))), [str(node)])]
+                ("node", form_caption(form), [str(node)])]
     results = {key: [] for key, _, _ in programs}
     for run in range(runs + 1):
         turn = run % len(programs)

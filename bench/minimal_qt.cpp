@@ -1,12 +1,15 @@
 // The start-up and memory references: a Qt 6 Widgets program that shows one
 // window of the node window's size and runs its event loop. Empty by default;
-// with --japanese-label it shows one line of Japanese text in the font the
-// node window draws with (a window that shows Japanese text loads fontconfig
-// and a Japanese face, which no empty window pays for); with
-// --reference-window it is the reference window of the tick benchmark.
+// with --japanese-text SIZE... it shows one line of Japanese text in the font
+// the node window draws with at each pixel size given (a window that shows
+// Japanese text loads fontconfig and a Japanese face at each size, which no
+// empty window pays for); with --reference-window it is the reference window
+// of the tick benchmark.
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "reference_window.h"
@@ -20,10 +23,19 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle("minimal_qt");
     window.resize(bench::kClientWidth, bench::kClientHeight);
-    if (argc > 1 && std::strcmp(argv[1], "--japanese-label") == 0) {
-        window.setFont(bench::NodeFont(12));
-        auto* label = new QLabel(QString::fromUtf8("PCを擬似的な気象ノードにします"), &window);
-        label->move(8, 8);
+    if (argc > 1 && std::strcmp(argv[1], "--japanese-text") == 0) {
+        int top = 8;
+        for (int i = 2; i < argc; ++i) {
+            const int size = std::atoi(argv[i]);
+            if (size <= 0 || size > 200) {
+                std::fprintf(stderr, "%s: no pixel size: %s\n", argv[0], argv[i]);
+                return 2;
+            }
+            auto* label = new QLabel(QString::fromUtf8("PCを擬似的な気象ノードにします"), &window);
+            label->setFont(bench::NodeFont(size));
+            label->move(8, top);
+            top += size + 8;
+        }
     }
     window.show();
     return app.exec();
