@@ -173,8 +173,8 @@ def tick_memory(bench_dir, report, ticks):
     runs = {}
     for line in done.stdout.splitlines():
         fields = dict(f.split("=", 1) for f in line.split())
-        fields["rss_kib"] = [int(v) for v in fields["rss_kib"].split(",")]
-        fields["heap"] = [int(v) for v in fields["heap"].split(",")]
+        for key in ("rss_kib", "anon_kib", "heap"):
+            fields[key] = [int(v) for v in fields[key].split(",")]
         runs[fields["run"]] = fields
 
     def floor_growth(values):
@@ -185,22 +185,27 @@ def tick_memory(bench_dir, report, ticks):
         return min(values[half:]) - min(values[:half + 1])
 
     def growth(run):
-        return floor_growth(run["rss_kib"]), floor_growth(run["heap"]) / 1024
+        return (floor_growth(run["anon_kib"]), floor_growth(run["heap"]) / 1024,
+                floor_growth(run["rss_kib"]))
 
     # Both windows live in one process and tick in turn; each run is judged
     # against the reference window's own growth, with room for the allocator's
-    # granularity.
-    ref_rss, ref_heap = growth(runs["reference"])
+    # granularity. What a leak grows is anonymous memory; the whole resident
+    # figure also moves with the pages of libraries and fonts the kernel maps
+    # in and drops again, so it is printed beside it.
+    ref_anon, ref_heap, ref_rss = growth(runs["reference"])
     for mode in MODES:
         r = runs[mode]
         if int(r["failed"]):
             fail(f"bench_tick_memory: {r['failed']} ticks of {mode} mode did not send")
-        rss, heap = growth(r)
-        report.add(f"RSS growth over {ticks} ticks, {mode} (KiB)", rss, ref_rss,
+        anon, heap, rss = growth(r)
+        report.add(f"anonymous RSS growth over {ticks} ticks, {mode} (KiB)", anon, ref_anon,
                    "reference window", "KiB", "<= ref. + 64 KiB", ratio=False,
-                   highest=max(ref_rss, 0) + 64)
+                   highest=max(ref_anon, 0) + 64)
         report.add(f"  heap growth, {mode} (KiB)", heap, ref_heap, "reference window", "KiB",
                    "<= ref. + 16 KiB", ratio=False, highest=max(ref_heap, 0) + 16)
+        report.add(f"  whole RSS growth, {mode} (KiB)", rss, ref_rss, "reference window", "KiB",
+                   ratio=False)
 
 
 def font_sizes(form):

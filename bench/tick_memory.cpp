@@ -3,8 +3,9 @@
 // visible work:
 //   bench_tick_memory [TICKS]
 // Prints one line per run: "run=NAME ticks=N failed=F rss_kib=R0,R1,...
-// heap=H0,H1,...", resident memory and the bytes malloc has handed out, before
-// the ticks and after every hundredth of them.
+// anon_kib=A0,A1,... heap=H0,H1,...", resident and anonymous resident memory
+// and the bytes malloc has handed out, before the ticks and after every
+// hundredth of them.
 #include <malloc.h>
 
 #include <cstdio>
@@ -18,10 +19,10 @@
 
 namespace {
 
-long RssKib() {
+long StatusKib(const std::string& key) {
     std::ifstream in("/proc/self/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
     return -1;
 }
 
@@ -37,17 +38,19 @@ std::size_t HeapBytes() {
 // enough to catch the low points between.
 void Measure(const char* name, long ticks, const std::function<bool()>& step) {
     for (int i = 0; i < 8000; ++i) step();
-    std::string rss = std::to_string(RssKib());
+    std::string rss = std::to_string(StatusKib("VmRSS:"));
+    std::string anon = std::to_string(StatusKib("RssAnon:"));
     std::string heap = std::to_string(HeapBytes());
     long failed = 0;
     for (int part = 1; part <= 100; ++part) {
         for (long i = ticks * (part - 1) / 100; i < ticks * part / 100; ++i)
             if (!step()) ++failed;
-        rss += "," + std::to_string(RssKib());
+        rss += "," + std::to_string(StatusKib("VmRSS:"));
+        anon += "," + std::to_string(StatusKib("RssAnon:"));
         heap += "," + std::to_string(HeapBytes());
     }
-    std::printf("run=%s ticks=%ld failed=%ld rss_kib=%s heap=%s\n", name, ticks, failed,
-                rss.c_str(), heap.c_str());
+    std::printf("run=%s ticks=%ld failed=%ld rss_kib=%s anon_kib=%s heap=%s\n", name, ticks, failed,
+                rss.c_str(), anon.c_str(), heap.c_str());
     std::fflush(stdout);
 }
 
