@@ -131,7 +131,6 @@ void TControl::ApplyFont() {
 }
 
 void TControl::Loaded() {
-    ApplyFont();
     loaded_ = true;
     ApplyBounds();
 }

@@ -44,8 +44,8 @@ public:
 
     bool SetProperty(const std::string& name, const TPropValue& value) override;
     void Loaded() override;
-    // Also called by the reader on a container before it makes the
-    // container's controls, so that they are made in its font.
+    // Called by the reader once the design values are in, before it makes
+    // the control's own controls, so that they are made in its font.
     void ApplyFont();
 
 protected:
@@ -60,7 +60,9 @@ protected:
     int tabOrder_ = -1;
     bool parentFont_ = true;
     TFont font_;
-    bool loaded_ = false;  // sized to its content only once its design is in
+    // Until Loaded the designed bounds stand, so that AutoSize False finds
+    // them, and nothing is measured in a font that is not yet its own.
+    bool loaded_ = false;
 
 private:
     friend class TWinControl;

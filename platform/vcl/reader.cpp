@@ -310,9 +310,10 @@ void CreateChildren(TForm& form, TComponent& holder, const ObjectText& object,
         component->Name = child.name;
         created.push_back(component);
         SetProperties(*component, child, events);
-        // Made in their parent's font: Qt measures some of them as they are
-        // made, and the default font would be a face looked up for nothing.
-        if (auto* container = dynamic_cast<TWinControl*>(component)) container->ApplyFont();
+        // In its font before its own controls are made: Qt measures some of
+        // them as they are made, and the default font would be a face looked
+        // up for nothing.
+        if (auto* control = dynamic_cast<TControl*>(component)) control->ApplyFont();
         CreateChildren(form, *component, child, created, events);
     }
 }

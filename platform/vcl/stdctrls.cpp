@@ -118,7 +118,7 @@ void TLabel::SetCaption(const std::string& caption) {
     if (caption == caption_) return;
     caption_ = caption;
     Label()->setText(Q(caption));
-    if (!autoSize_ || resizePending_) return;
+    if (!autoSize_ || !loaded_ || resizePending_) return;  // Loaded sizes a designed one
     // Sized once per pass of the event loop: a tick's caption costs no layout.
     resizePending_ = true;
     QMetaObject::invokeMethod(
@@ -131,7 +131,7 @@ void TLabel::SetCaption(const std::string& caption) {
 }
 
 void TLabel::ApplyBounds() {
-    if (autoSize_ && loaded_ && !designing_ && widget_ != nullptr) {
+    if (autoSize_ && loaded_ && widget_ != nullptr) {
         const QSize size = widget_->sizeHint();
         width_ = size.width();
         height_ = size.height();
@@ -143,7 +143,6 @@ void TLabel::Loaded() {
     // A designed caption that the stand-in face draws wider than the designed
     // face did is narrowed to its designed width, so that it is not hidden
     // under the control beside it.
-    ApplyFont();
     loaded_ = true;
     if (autoSize_ && widget_ != nullptr && width_ > 0) {
         Narrow(widget_)->SetNarrowing(1.0);
@@ -155,12 +154,6 @@ void TLabel::Loaded() {
 }
 
 bool TLabel::SetProperty(const std::string& name, const TPropValue& value) {
-    // A designed size stays until Loaded, so that AutoSize False finds it.
-    designing_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{designing_};
     if (name == "Caption") {
         SetCaption(value.AsString());
         return true;

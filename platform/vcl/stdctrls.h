@@ -33,7 +33,6 @@ private:
     QLabel* Label() const;
     std::string caption_;
     bool autoSize_ = true;
-    bool designing_ = false;  // sized to the text once the design values are in
     bool resizePending_ = false;
 };
 
