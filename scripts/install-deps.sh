@@ -10,6 +10,7 @@ packages=(
     fonts-ipafont-gothic locales
     xvfb xauth xdotool x11-utils imagemagick
     iproute2 python3 procps valgrind libx11-dev
+    dpkg-dev file desktop-file-utils
 )
 locales=(de_DE.UTF-8 ja_JP.UTF-8)
 

@@ -15,6 +15,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 echo "== tests (release)"
 ctest --test-dir build --output-on-failure --no-tests=error --parallel "$(nproc)" || status=1
+echo "== Debian package (Release build): made, installed with apt, programs started"
+ctest --test-dir build-release-gcc --output-on-failure --no-tests=error -L package || status=1
 echo "== tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
 ctest --test-dir build-sanitize --output-on-failure --no-tests=error --parallel "$(nproc)" \
     -LE no-sanitize || status=1

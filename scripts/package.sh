@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the five programs as Release (without the
+# tests) and makes their Debian package in build-package/:
+#   scripts/package.sh
+#   apt install ./build-package/uecs-nodes_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-package --parallel "$(nproc)"
+cd build-package
+cpack -G DEB
