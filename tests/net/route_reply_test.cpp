@@ -27,10 +27,19 @@ using Bytes = std::vector<unsigned char>;
 constexpr std::uint32_t kPortId = 4711;
 constexpr unsigned kLanFlags = IFF_UP | IFF_RUNNING | IFF_BROADCAST;
 
+// Grown by hand: GCC 12 at -O3 takes the library's inserts for overflows.
+void Put(Bytes& bytes, const void* data, std::size_t size) {
+    if (size == 0) return;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + size);
+    std::memcpy(bytes.data() + at, data, size);
+}
+
+void Put(Bytes& bytes, const Bytes& more) { Put(bytes, more.data(), more.size()); }
+
 template <typename T>
 void Append(Bytes& bytes, const T& value) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof value);
+    Put(bytes, &value, sizeof value);
 }
 
 void Pad(Bytes& bytes) { bytes.resize((bytes.size() + 3) & ~std::size_t{3}); }
@@ -39,7 +48,7 @@ Bytes Attribute(unsigned short type, const Bytes& payload, int lengthChange = 0)
     Bytes bytes;
     Append(bytes,
            rtattr{static_cast<unsigned short>(RTA_LENGTH(payload.size()) + lengthChange), type});
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    Put(bytes, payload);
     return bytes;
 }
 
@@ -84,7 +93,7 @@ Message Addr(int index, unsigned prefixLength, const std::vector<Bytes>& attribu
     Append(message.payload, entry);
     for (const Bytes& attribute : attributes) {
         Pad(message.payload);
-        message.payload.insert(message.payload.end(), attribute.begin(), attribute.end());
+        Put(message.payload, attribute);
     }
     return message;
 }
@@ -152,7 +161,7 @@ private:
             header.nlmsg_seq = sequence + static_cast<std::uint32_t>(message.sequenceChange);
             header.nlmsg_pid = message.portId.value_or(kPortId);
             Append(bytes, header);
-            bytes.insert(bytes.end(), message.payload.begin(), message.payload.end());
+            Put(bytes, message.payload);
         }
         if (datagram.keep) bytes.resize(*datagram.keep);
         return {datagram.sender, bytes};
