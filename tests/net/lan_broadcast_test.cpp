@@ -408,6 +408,30 @@ TEST(LanBroadcast, PointToPointLinkAloneIsLeftToTheRoutes) {
     EXPECT_EQ(tun.SentTo(kPort, 500ms), std::vector<std::string>{kCcm});
 }
 
+// The routes lead to a link that stalls: its queue fills, and the send
+// that no longer fits fails at once.
+TEST(LanBroadcast, RoutedSendNeverWaits) {
+    REQUIRE_ISOLATED_NETWORK();
+    testsupport::NetNamespace node;
+    testsupport::TunDevice tun(node, "tun0", "10.8.0.1", "10.8.0.2");
+    node.Ip("route add default dev tun0");
+    node.Tc("qdisc add dev tun0 root tbf rate 100bit burst 1600 limit 10mb");
+    testsupport::ScopedNamespace inNode(node);
+    indy::TIdUDPClient client(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120), "a routed broadcast to a stalled link");
+    int sent = 0;
+    bool full = false;
+    for (; sent < 2000 && !full; ++sent) {
+        try {
+            client.Broadcast(kCcm, kPort);
+        } catch (const indy::EIdSocketError& e) {
+            EXPECT_EQ(e.LastError(), EAGAIN);
+            full = true;
+        }
+    }
+    EXPECT_TRUE(full) << sent << " sends and the queue never filled";
+}
+
 TEST_F(LanPluggedIn, ListThatCouldNotBeReadIsReadAgainAtTheNextSend) {
     {
         // The change is told, but the list cannot be read: the routes
