@@ -49,11 +49,13 @@ sockaddr_in Destination(std::string_view host, std::uint16_t port) {
     return addr;
 }
 
+// No send waits: a network whose queue is full has lost this one datagram,
+// and the window must not hang on it.
 int SendRouted(int fd, const sockaddr_in& to, std::string_view data) {
     ssize_t sent;
     do {
-        sent = sendto(fd, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                      sizeof to);
+        sent = sendto(fd, data.data(), data.size(), MSG_DONTWAIT,
+                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
     } while (sent < 0 && errno == EINTR);
     return Outcome(sent, data);
 }
@@ -79,9 +81,51 @@ int SendOn(unsigned interfaceIndex, int fd, const sockaddr_in& to, std::string_v
     std::memcpy(CMSG_DATA(header), &info, sizeof info);
     ssize_t sent;
     do {
-        sent = sendmsg(fd, &message, 0);
+        sent = sendmsg(fd, &message, MSG_DONTWAIT);
     } while (sent < 0 && errno == EINTR);
     return Outcome(sent, data);
+}
+
+struct Network {
+    std::uint32_t base;  // network byte order
+    unsigned prefixLength;
+    bool operator==(const Network&) const = default;
+};
+
+Network NetworkOf(const sockets::InterfaceAddress& entry) {
+    const std::uint32_t mask =
+        entry.prefixLength == 0 ? 0 : htonl(~std::uint32_t{0} << (32 - entry.prefixLength));
+    return {entry.address & mask, entry.prefixLength};
+}
+
+bool CanBroadcast(unsigned flags) {
+    return sockets::InOperation(flags) && (flags & IFF_BROADCAST) != 0 &&
+           (flags & IFF_LOOPBACK) == 0;
+}
+
+// Each network once, by the first interface on it in the system's order: a
+// wired and a wireless adapter on one LAN would hand every receiver there two
+// copies. An interface sends when any of its networks is not yet covered.
+std::vector<unsigned> OnePerNetwork(const std::vector<sockets::InterfaceAddress>& listed) {
+    std::vector<std::pair<unsigned, std::vector<Network>>> interfaces;
+    for (const sockets::InterfaceAddress& entry : listed) {
+        if (!CanBroadcast(entry.flags)) continue;
+        auto known = std::find_if(interfaces.begin(), interfaces.end(),
+                                  [&](const auto& i) { return i.first == entry.index; });
+        if (known == interfaces.end()) known = interfaces.insert(known, {entry.index, {}});
+        known->second.push_back(NetworkOf(entry));
+    }
+    std::vector<unsigned> chosen;
+    std::vector<Network> covered;
+    for (const auto& [index, networks] : interfaces) {
+        const bool news = std::any_of(networks.begin(), networks.end(), [&](const Network& n) {
+            return std::find(covered.begin(), covered.end(), n) == covered.end();
+        });
+        if (!news) continue;
+        chosen.push_back(index);
+        covered.insert(covered.end(), networks.begin(), networks.end());
+    }
+    return chosen;
 }
 
 }  // namespace
@@ -94,6 +138,7 @@ EIdSocketError::EIdSocketError(int code)
 TIdUDPClient::TIdUDPClient(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
 TIdUDPClient::~TIdUDPClient() {
+    for (const auto& entry : interfaceSockets_) close(entry.second);
     if (fd_ < 0) return;
     shutdown(fd_, SHUT_RDWR);
     close(fd_);
@@ -109,12 +154,15 @@ void TIdUDPClient::Broadcast(std::string_view data, std::uint16_t port) {
     if (interfaces.empty()) {
         if (const int outcome = SendRouted(fd, to, data); outcome != 0) Raise(outcome);
     } else {
+        // The first send picks the port, by the socket of the interface
+        // that comes first then.
+        if (ownInterface_ == 0 && SharedPort() == 0) ownInterface_ = interfaces.front();
         // Sent once any network has it: one that refuses it does not stop the
         // others. When none has, the first failure tells why.
         bool taken = false;
         int firstFailure = 0;
         for (const unsigned index : interfaces) {
-            const int outcome = SendOn(index, fd, to, data);
+            const int outcome = SendOn(index, SocketFor(index), to, data);
             if (outcome == 0)
                 taken = true;
             else if (firstFailure == 0)
@@ -125,22 +173,63 @@ void TIdUDPClient::Broadcast(std::string_view data, std::uint16_t port) {
     SetBroadcastOption(fd, BroadcastEnabled ? 1 : 0);
 }
 
-// Each interface once, however many addresses and aliases it has, in the
-// system's order.
 const std::vector<unsigned>& TIdUDPClient::BroadcastInterfaces() {
     if (!watch_.Changed() && listed_) return interfaces_;
     const auto listed = sockets::InterfaceAddresses();
     listed_ = listed.has_value();
     interfaces_.clear();
     if (!listed) return interfaces_;
-    for (const sockets::InterfaceAddress& entry : *listed) {
-        if (!sockets::InOperation(entry.flags) || (entry.flags & IFF_BROADCAST) == 0 ||
-            (entry.flags & IFF_LOOPBACK) != 0)
+    interfaces_ = OnePerNetwork(*listed);
+    for (auto entry = interfaceSockets_.begin(); entry != interfaceSockets_.end();) {
+        if (std::find(interfaces_.begin(), interfaces_.end(), entry->first) != interfaces_.end()) {
+            ++entry;
             continue;
-        if (std::find(interfaces_.begin(), interfaces_.end(), entry.index) == interfaces_.end())
-            interfaces_.push_back(entry.index);
+        }
+        close(entry->second);
+        entry = interfaceSockets_.erase(entry);
     }
     return interfaces_;
+}
+
+// The interface's own socket on the run's port; the component's socket
+// while the port is not yet picked or another socket cannot have it, so
+// that every datagram leaves from the one port.
+int TIdUDPClient::SocketFor(unsigned interfaceIndex) {
+    if (interfaceIndex == ownInterface_) return fd_;
+    if (const auto known = interfaceSockets_.find(interfaceIndex); known != interfaceSockets_.end())
+        return known->second;
+    const std::uint16_t port = SharedPort();
+    if (port == 0) return fd_;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fd_;
+    const int on = 1;
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        close(fd);
+        return fd_;
+    }
+    interfaceSockets_.emplace(interfaceIndex, fd);
+    return fd;
+}
+
+// The port the system gave the component's socket at its first send, 0
+// before. Shared only from then on, and only with this user's sockets: the
+// system's pick is a port nobody else holds, and nobody else can join it.
+std::uint16_t TIdUDPClient::SharedPort() {
+    if (port_ != 0 || fd_ < 0) return port_;
+    sockaddr_in own{};
+    socklen_t length = sizeof own;
+    const int on = 1;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &length) != 0 || own.sin_port == 0 ||
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+        return 0;
+    port_ = ntohs(own.sin_port);
+    return port_;
 }
 
 bool TIdUDPClient::SetProperty(const std::string& name, const vcl::TPropValue& value) {

@@ -1,9 +1,11 @@
 // UDP client component: one IPv4 datagram socket, made at first use and kept
 // until the component is destroyed; every broadcast switches the broadcast
-// option on for the send only.
+// option on for the send only. Further networks are sent to by sockets of
+// their own on the same port.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,14 +51,15 @@ public:
     bool BroadcastEnabled = false;
 
     // Sends `data` byte for byte as one datagram to 255.255.255.255:port,
-    // once on every network the PC is attached to (every up interface that
-    // can broadcast and has an IPv4 address), else where the routes lead.
-    // Raises only when no network took it.
+    // once on every IPv4 network the PC is attached to (by the first up
+    // interface that can broadcast on it), else where the routes lead. Never
+    // waits for a network that cannot take it now; raises only when no
+    // network took it.
     void Broadcast(std::string_view data, std::uint16_t port);
 
     bool SetProperty(const std::string& name, const vcl::TPropValue& value) override;
 
-    // The socket, -1 before the first send (tests).
+    // The component's own socket, -1 before the first send (tests).
     int SocketHandle() const { return fd_; }
 
     // Registers the class with the form reader.
@@ -66,9 +69,18 @@ private:
     int EnsureSocket();
     void SetBroadcastOption(int fd, int value);
     const std::vector<unsigned>& BroadcastInterfaces();
+    int SocketFor(unsigned interfaceIndex);
+    std::uint16_t SharedPort();
 
     int fd_ = -1;
-    // The interfaces to broadcast on, read again only when they changed.
+    // Each interface but the one of the first send has a socket of its own,
+    // bound to the port the system gave fd_, so that a stalled one fills no
+    // send buffer but its own.
+    std::uint16_t port_ = 0;
+    unsigned ownInterface_ = 0;
+    std::map<unsigned, int> interfaceSockets_;
+    // The interfaces to broadcast on, read again only when they changed or
+    // could not be read.
     sockets::InterfaceWatch watch_;
     std::vector<unsigned> interfaces_;
     bool listed_ = false;

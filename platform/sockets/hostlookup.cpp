@@ -20,15 +20,20 @@ namespace {
 constexpr std::size_t kMaxEntryBuffer = std::size_t{1} << 24;
 
 // What Windows answers for the PC's own name: the addresses of its adapters
-// that are on a network, in the system's order. The resolver would answer
-// from /etc/hosts first, which maps the name to 127.0.1.1 on a stock install.
+// that are on a network, in the system's order, those the broadcast leaves
+// by first, so that the first one names a network the message reaches. The
+// resolver would answer from /etc/hosts first, which maps the name to
+// 127.0.1.1 on a stock install.
 std::vector<std::uint32_t> AdapterAddresses() {
     std::vector<std::uint32_t> addresses;
     const auto listed = InterfaceAddresses();
     if (!listed) return addresses;
-    for (const InterfaceAddress& entry : *listed) {
-        if (InOperation(entry.flags) && (entry.flags & IFF_LOOPBACK) == 0)
-            addresses.push_back(entry.address);
+    for (const bool broadcasting : {true, false}) {
+        for (const InterfaceAddress& entry : *listed) {
+            if (InOperation(entry.flags) && (entry.flags & IFF_LOOPBACK) == 0 &&
+                ((entry.flags & IFF_BROADCAST) != 0) == broadcasting)
+                addresses.push_back(entry.address);
+        }
     }
     return addresses;
 }

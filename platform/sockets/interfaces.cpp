@@ -1,118 +1,212 @@
 #include "sockets/interfaces.h"
 
 #include <linux/if_addr.h>
-#include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace sockets {
 namespace {
 
+using Bytes = std::span<const unsigned char>;
+
+// Copied out rather than cast in place: the bytes need not be aligned, and
+// every caller has checked that they are there.
+template <typename T>
+T Load(Bytes bytes) {
+    T value;
+    std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
+}
+
+// What one datagram of a dump's answer meant for the dump.
+enum class Answer { More, Done, Failed };
+
+// Every length in the answer is held against the bytes that really came, so
+// that no reply, however made, is read past its end; the padding after the
+// last message or attribute may be missing.
+template <typename Take>
+Answer Walk(Bytes datagram, const sockaddr_nl& sender, std::uint32_t portId, std::uint32_t sequence,
+            std::uint16_t reply, std::size_t bodySize, Take take) {
+    if (sender.nl_family != AF_NETLINK || sender.nl_pid != 0 || datagram.empty())
+        return Answer::Failed;
+    while (!datagram.empty()) {
+        if (datagram.size() < NLMSG_HDRLEN) return Answer::Failed;
+        const auto header = Load<nlmsghdr>(datagram);
+        if (header.nlmsg_len < NLMSG_HDRLEN || header.nlmsg_len > datagram.size())
+            return Answer::Failed;
+        // A dump that the kernel says was changed under it is no listing.
+        if (header.nlmsg_seq != sequence || header.nlmsg_pid != portId ||
+            (header.nlmsg_flags & NLM_F_DUMP_INTR) != 0)
+            return Answer::Failed;
+        if (header.nlmsg_type == NLMSG_DONE) return Answer::Done;
+        if (header.nlmsg_type == NLMSG_ERROR) return Answer::Failed;
+        if (header.nlmsg_type == reply) {
+            const Bytes payload = datagram.subspan(NLMSG_HDRLEN, header.nlmsg_len - NLMSG_HDRLEN);
+            if (payload.size() < bodySize || !take(payload)) return Answer::Failed;
+        }
+        datagram =
+            datagram.subspan(std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size()));
+    }
+    return Answer::More;
+}
+
+// Hands each attribute's type and payload to `take`; false when one does not
+// fit the bytes.
+template <typename Take>
+bool ForEachAttribute(Bytes bytes, Take take) {
+    while (!bytes.empty()) {
+        if (bytes.size() < sizeof(rtattr)) return false;
+        const auto attribute = Load<rtattr>(bytes);
+        if (attribute.rta_len < RTA_LENGTH(0) || attribute.rta_len > bytes.size()) return false;
+        take(attribute.rta_type, bytes.subspan(RTA_LENGTH(0), attribute.rta_len - RTA_LENGTH(0)));
+        bytes = bytes.subspan(std::min<std::size_t>(RTA_ALIGN(attribute.rta_len), bytes.size()));
+    }
+    return true;
+}
+
+// Dumps one table and hands each of its entries (`reply` messages, at least
+// a Body long) to `take`; false when the dump could not be had whole.
+template <typename Body, typename Take>
+bool Dump(RouteChannel& channel, std::uint32_t sequence, std::uint16_t request, std::uint16_t reply,
+          std::uint8_t family, Take take) {
+    struct {
+        nlmsghdr header;
+        Body body;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = request;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = sequence;
+    // ifinfomsg and ifaddrmsg both begin with the family.
+    std::memcpy(&message.body, &family, sizeof family);
+    unsigned char bytes[sizeof message];
+    std::memcpy(bytes, &message, sizeof message);
+    if (!channel.Send(bytes)) return false;
+    while (true) {
+        sockaddr_nl sender{};
+        const auto datagram = channel.Receive(sender);
+        if (!datagram) return false;
+        switch (Walk(*datagram, sender, channel.PortId(), sequence, reply, sizeof(Body), take)) {
+            case Answer::Done: return true;
+            case Answer::Failed: return false;
+            case Answer::More: break;
+        }
+    }
+}
+
 // Asked of rtnetlink rather than getifaddrs: getifaddrs names an address by
 // its label, which need not name its interface, and the broadcast must know
 // the interface.
-class RouteSocket {
+class KernelChannel final : public RouteChannel {
 public:
-    RouteSocket() : fd_(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
-    ~RouteSocket() {
+    KernelChannel() {
+        fd_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd_ < 0) return;
+        // The kernel answers a dump at once; should it ever not, the listing
+        // fails rather than hold the window.
+        const timeval patience{1, 0};
+        sockaddr_nl own{};
+        own.nl_family = AF_NETLINK;
+        socklen_t length = sizeof own;
+        if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience) != 0 ||
+            bind(fd_, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &length) != 0) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        portId_ = own.nl_pid;
+    }
+    ~KernelChannel() override {
         if (fd_ >= 0) close(fd_);
     }
-    RouteSocket(const RouteSocket&) = delete;
-    RouteSocket& operator=(const RouteSocket&) = delete;
+    KernelChannel(const KernelChannel&) = delete;
+    KernelChannel& operator=(const KernelChannel&) = delete;
 
-    // Dumps one table and hands each of its entries (`reply` messages) to
-    // `take`; false when the dump could not be had whole.
-    template <typename Body, typename Take>
-    bool Dump(std::uint16_t request, std::uint16_t reply, std::uint8_t family, Take take) {
+    std::uint32_t PortId() const override { return portId_; }
+
+    bool Send(Bytes request) override {
         if (fd_ < 0) return false;
-        struct {
-            nlmsghdr header;
-            Body body;
-        } message{};
-        message.header.nlmsg_len = sizeof message;
-        message.header.nlmsg_type = request;
-        message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-        message.header.nlmsg_seq = ++sequence_;
-        // ifinfomsg and ifaddrmsg both begin with the family.
-        std::memcpy(&message.body, &family, sizeof family);
         sockaddr_nl kernel{};
         kernel.nl_family = AF_NETLINK;
         ssize_t sent;
         do {
-            sent = sendto(fd_, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
-                          sizeof kernel);
+            sent = sendto(fd_, request.data(), request.size(), 0,
+                          reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
         } while (sent < 0 && errno == EINTR);
-        if (sent != static_cast<ssize_t>(sizeof message)) return false;
+        return sent == static_cast<ssize_t>(request.size());
+    }
 
+    std::optional<Bytes> Receive(sockaddr_nl& sender) override {
         // The kernel never puts more than 32 KiB into one read of a dump.
-        constexpr std::size_t kCount = 65536 / sizeof(nlmsghdr);
-        constexpr std::size_t size = kCount * sizeof(nlmsghdr);
-        if (!buffer_) buffer_ = std::make_unique_for_overwrite<nlmsghdr[]>(kCount);
-        while (true) {
-            ssize_t length;
-            do {
-                length = recv(fd_, buffer_.get(), size, MSG_TRUNC);
-            } while (length < 0 && errno == EINTR);
-            if (length <= 0 || static_cast<std::size_t>(length) > size) return false;
-            auto left = static_cast<unsigned>(length);
-            for (nlmsghdr* entry = buffer_.get(); NLMSG_OK(entry, left);
-                 entry = NLMSG_NEXT(entry, left)) {
-                if (entry->nlmsg_seq != sequence_) continue;
-                if (entry->nlmsg_type == NLMSG_DONE) return true;
-                if (entry->nlmsg_type == NLMSG_ERROR) return false;
-                if (entry->nlmsg_type != reply || entry->nlmsg_len < NLMSG_LENGTH(sizeof(Body)))
-                    continue;
-                take(*entry, *static_cast<const Body*>(NLMSG_DATA(entry)));
-            }
-        }
+        constexpr std::size_t kSize = 65536;
+        if (!buffer_) buffer_ = std::make_unique_for_overwrite<unsigned char[]>(kSize);
+        ssize_t length;
+        do {
+            socklen_t senderLength = sizeof sender;
+            length = recvfrom(fd_, buffer_.get(), kSize, MSG_TRUNC,
+                              reinterpret_cast<sockaddr*>(&sender), &senderLength);
+            if (length >= 0 && senderLength != sizeof sender) return std::nullopt;
+        } while (length < 0 && errno == EINTR);
+        if (length < 0 || static_cast<std::size_t>(length) > kSize) return std::nullopt;
+        return Bytes(buffer_.get(), static_cast<std::size_t>(length));
     }
 
 private:
-    int fd_;
-    std::uint32_t sequence_ = 0;
-    std::unique_ptr<nlmsghdr[]> buffer_;
+    int fd_ = -1;
+    std::uint32_t portId_ = 0;
+    std::unique_ptr<unsigned char[]> buffer_;
 };
 
 }  // namespace
 
 std::optional<std::vector<InterfaceAddress>> InterfaceAddresses() {
-    RouteSocket route;
+    KernelChannel channel;
+    return InterfaceAddresses(channel);
+}
+
+std::optional<std::vector<InterfaceAddress>> InterfaceAddresses(RouteChannel& channel) {
     std::map<unsigned, unsigned> flags;
-    const bool links = route.Dump<ifinfomsg>(
-        RTM_GETLINK, RTM_NEWLINK, AF_UNSPEC, [&](const nlmsghdr&, const ifinfomsg& link) {
+    const bool links =
+        Dump<ifinfomsg>(channel, 1, RTM_GETLINK, RTM_NEWLINK, AF_UNSPEC, [&](Bytes payload) {
+            const auto link = Load<ifinfomsg>(payload);
             flags[static_cast<unsigned>(link.ifi_index)] = link.ifi_flags;
+            return true;
         });
     if (!links) return std::nullopt;
 
     std::vector<InterfaceAddress> addresses;
-    const bool dumped = route.Dump<ifaddrmsg>(
-        RTM_GETADDR, RTM_NEWADDR, AF_INET, [&](const nlmsghdr& message, const ifaddrmsg& entry) {
-            if (entry.ifa_family != AF_INET) return;
+    const bool dumped =
+        Dump<ifaddrmsg>(channel, 2, RTM_GETADDR, RTM_NEWADDR, AF_INET, [&](Bytes payload) {
+            const auto entry = Load<ifaddrmsg>(payload);
+            if (entry.ifa_family != AF_INET) return true;
             // IFA_LOCAL is the own end of a point-to-point link, whose
             // IFA_ADDRESS is the far one.
             std::optional<std::uint32_t> local, address;
-            auto left = static_cast<unsigned>(IFA_PAYLOAD(&message));
-            for (auto* attribute = IFA_RTA(&entry); RTA_OK(attribute, left);
-                 attribute = RTA_NEXT(attribute, left)) {
-                if (RTA_PAYLOAD(attribute) != sizeof(std::uint32_t)) continue;
-                std::uint32_t value;
-                std::memcpy(&value, RTA_DATA(attribute), sizeof value);
-                if (attribute->rta_type == IFA_LOCAL) local = value;
-                if (attribute->rta_type == IFA_ADDRESS) address = value;
-            }
+            const bool whole = ForEachAttribute(
+                payload.subspan(std::min<std::size_t>(NLMSG_ALIGN(sizeof entry), payload.size())),
+                [&](unsigned short type, Bytes value) {
+                    if (value.size() != sizeof(std::uint32_t)) return;
+                    if (type == IFA_LOCAL) local = Load<std::uint32_t>(value);
+                    if (type == IFA_ADDRESS) address = Load<std::uint32_t>(value);
+                });
+            if (!whole || entry.ifa_prefixlen > 32) return false;
             if (!local) local = address;
-            if (!local) return;
+            if (!local) return true;
             const auto link = flags.find(entry.ifa_index);
-            addresses.push_back({entry.ifa_index, link == flags.end() ? 0u : link->second, *local});
+            addresses.push_back({entry.ifa_index, link == flags.end() ? 0u : link->second, *local,
+                                 entry.ifa_prefixlen});
+            return true;
         });
     if (!dumped) return std::nullopt;
     return addresses;

@@ -3,8 +3,11 @@
 // need to know about the attached networks.
 #pragma once
 
+#include <linux/netlink.h>
+
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace sockets {
@@ -12,12 +15,28 @@ namespace sockets {
 struct InterfaceAddress {
     unsigned index = 0;         // of the interface; aliases share it
     unsigned flags = 0;         // IFF_* of the interface
-    std::uint32_t address = 0;  // network byte order
+    std::uint32_t address = 0;  // network byte order; the own end of a point-to-point link
+    unsigned prefixLength = 0;  // of the network the address is on
+};
+
+// The routing service's socket as the listing uses it, so that the replies
+// can also come from elsewhere (tests).
+class RouteChannel {
+public:
+    virtual ~RouteChannel() = default;
+    // The socket's own port id, which the kernel puts on its answers to it.
+    virtual std::uint32_t PortId() const = 0;
+    virtual bool Send(std::span<const unsigned char> request) = 0;
+    // The next datagram whole and who sent it; nothing when none can be had
+    // or it did not fit.
+    virtual std::optional<std::span<const unsigned char>> Receive(sockaddr_nl& sender) = 0;
 };
 
 // Every IPv4 address of every interface, in the system's order (that of
-// getifaddrs); nothing when the system cannot be asked.
+// getifaddrs); nothing when the system cannot be asked or answers with
+// anything but a whole, well-formed listing.
 std::optional<std::vector<InterfaceAddress>> InterfaceAddresses();
+std::optional<std::vector<InterfaceAddress>> InterfaceAddresses(RouteChannel& channel);
 
 // Up and with a working link: an adapter that is down or unplugged is not
 // on any network.

@@ -41,6 +41,8 @@ constexpr const char* kHosts =
     "192.0.2.7 uecs-node-a\n"
     "198.51.100.9 other-node\n"
     "10.1.2.3 uecs-node-a\n"
+    "192.0.2.200 uecs-field-pc-2\n"
+    "192.0.2.201 uecs-field-pc.lan\n"
     "2001:db8::5 uecs-node-v6\n";
 
 // Files that the child lays over the system's own in a mount namespace of
@@ -234,6 +236,14 @@ TEST_F(HostLookupTest, OwnNameAnswersWithTheAdaptersOnANetworkInTheSystemsOrder)
          "uecs-field-pc",
          "other-node",
          {"resolved 1", "address 198.51.100.9"}},
+        {"a name that only begins with the host name",
+         "uecs-field-pc",
+         "uecs-field-pc-2",
+         {"resolved 1", "address 192.0.2.200"}},
+        {"the host name with a domain",
+         "uecs-field-pc",
+         "uecs-field-pc.lan",
+         {"resolved 1", "address 192.0.2.201"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,6 +251,24 @@ TEST_F(HostLookupTest, OwnNameAnswersWithTheAdaptersOnANetworkInTheSystemsOrder)
         ASSERT_REPORTED(report);
         EXPECT_EQ(report, Expected(c.hostName, c.resolution));
     }
+}
+
+// A VPN's tun made before the LAN adapter: the message names the LAN's
+// address, which the broadcast leaves by; the tun's own end comes after it.
+TEST_F(HostLookupTest, PointToPointAdaptersComeAfterTheBroadcastOnes) {
+    testsupport::NetNamespace pc, lan;
+    testsupport::TunDevice tun(pc, "tun0", "10.8.0.1", "10.8.0.2");
+    {
+        SCOPED_TRACE("the tun alone");
+        const Lines report = RunAs("uecs-field-pc", &pc);
+        ASSERT_REPORTED(report);
+        EXPECT_EQ(report, Expected("uecs-field-pc", {"resolved 1", "address 10.8.0.1"}));
+    }
+    testsupport::AddVeth({pc, "eth0", {"192.0.2.2/24"}}, {lan, "eth0", {"192.0.2.1/24"}});
+    const Lines report = RunAs("uecs-field-pc", &pc);
+    ASSERT_REPORTED(report);
+    EXPECT_EQ(report,
+              Expected("uecs-field-pc", {"resolved 1", "address 192.0.2.2", "address 10.8.0.1"}));
 }
 
 }  // namespace

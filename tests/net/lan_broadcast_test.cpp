@@ -6,16 +6,22 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "broadcast_option.h"
 #include "indy/IdUDPClient.h"
 #include "lan.h"
 #include "netns.h"
+#include "no_descriptors.h"
 
 namespace {
 
@@ -107,6 +113,15 @@ void ExpectEachLanGot(const Lans& lans, const std::vector<std::string>& texts,
 
 void ExpectSilence(const PeerLan& lan) { EXPECT_FALSE(lan.receiver->Receive(100ms)); }
 
+void ExpectSocketError(indy::TIdUDPClient& client, const std::string& text, int code) {
+    try {
+        client.Broadcast(text, kPort);
+        ADD_FAILURE() << "the broadcast did not raise";
+    } catch (const indy::EIdSocketError& e) {
+        EXPECT_EQ(e.LastError(), code);
+    }
+}
+
 const std::string kCcm =
     R"(<?xml version="1.0"?><UECS ver="1.00-E10"><DATA type="InAirTemp" room="1" region="1" )"
     R"(order="1" priority="29">14.9</DATA><IP>192.0.2.1</IP></UECS>)";
@@ -157,16 +172,23 @@ TEST(LanBroadcast, TooBigForEveryLanRaisesAndTheNextOneGoesOut) {
     ExpectEachLanGot(lans, {kCcm}, port);
 }
 
-TEST(LanBroadcast, FollowsTheNetworksAsTheyChangeWhileSending) {
-    REQUIRE_ISOLATED_NETWORK();
-    Lans lans(1);
-    testsupport::ScopedNamespace inNode(lans.node);
-    indy::TIdUDPClient client(nullptr);
-    client.Broadcast("A", kPort);
-    std::uint16_t port = 0;
-    ExpectEachLanGot(lans, {"A"}, port);
+// A node on LAN A that has sent once, then LAN B plugged in.
+class LanPluggedIn : public testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_ISOLATED_NETWORK();
+        client.Broadcast("A", kPort);
+        ExpectEachLanGot(lans, {"A"}, port);
+        lans.AddB();
+    }
 
-    lans.AddB();
+    Lans lans{1};
+    testsupport::ScopedNamespace inNode{lans.node};
+    indy::TIdUDPClient client{nullptr};
+    std::uint16_t port = 0;
+};
+
+TEST_F(LanPluggedIn, FollowsTheNetworksAsTheyChangeWhileSending) {
     client.Broadcast("B plugged in", kPort);
     ExpectEachLanGot(lans, {"B plugged in"}, port);
 
@@ -177,12 +199,7 @@ TEST(LanBroadcast, FollowsTheNetworksAsTheyChangeWhileSending) {
 
     // No LAN left: routed as any datagram, which without a gateway fails.
     lans.node.Ip("addr flush dev lanB");
-    try {
-        client.Broadcast("nowhere", kPort);
-        ADD_FAILURE() << "the broadcast did not raise";
-    } catch (const indy::EIdSocketError& e) {
-        EXPECT_EQ(e.LastError(), ENETUNREACH);
-    }
+    ExpectSocketError(client, "nowhere", ENETUNREACH);
 
     lans.node.Ip("link set lanA up");
     lans.node.WaitInOperation("lanA");
@@ -256,6 +273,175 @@ TEST(LanBroadcast, FailsOnlyWhenNoLanTookTheDatagram) {
         client.Broadcast("after", kPort);
         ExpectEachLanGot(lans, {"after"}, port);
     }
+}
+
+// Ends the test binary, loudly, when what it watches has not finished in
+// time: a send that waits on a full queue never returns.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, std::string what)
+        : thread_([this, limit, what = std::move(what)] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+                  std::fprintf(stderr, "still waiting after %llds: %s\n",
+                               static_cast<long long>(limit.count()), what.c_str());
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// A LAN whose adapter stalls (a shaping queue that lets next to nothing
+// through, as a hung driver or a stopped Wi-Fi queue would) fills the
+// queue the kernel keeps for the sending socket; far more datagrams than it
+// holds are sent here.
+TEST(LanBroadcast, StalledLanCostsOnlyItsOwnCopies) {
+    REQUIRE_ISOLATED_NETWORK();
+    const struct {
+        const char* stalled;
+        const char* healthy;
+        int healthyLan;
+    } cases[] = {
+        // The first LAN's copies leave by the socket the first send made.
+        {"lanA", "lanB", 1},
+        {"lanB", "lanA", 0},
+    };
+    constexpr int kSends = 600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stalled) + " stalled");
+        Lans lans(2);
+        testsupport::ScopedNamespace inNode(lans.node);
+        indy::TIdUDPClient client(nullptr);
+        client.Broadcast("first", kPort);
+        std::uint16_t port = 0;
+        ExpectEachLanGot(lans, {"first"}, port);
+
+        lans.node.Tc(std::string("qdisc add dev ") + c.stalled +
+                     " root tbf rate 100bit burst 1600 limit 10mb");
+        const PeerLan& healthy = *lans.lans[c.healthyLan];
+        Watchdog watchdog(std::chrono::seconds(120), "a broadcast with a stalled LAN");
+        for (int n = 0; n < kSends; ++n) {
+            SCOPED_TRACE(n);
+            client.Broadcast(kCcm, kPort);
+            const auto datagram = healthy.receiver->Receive();
+            ASSERT_TRUE(datagram) << "the healthy LAN lost a datagram";
+            EXPECT_EQ(datagram->bytes, kCcm);
+            EXPECT_EQ(datagram->sourcePort, port);
+        }
+        // Alone, the stalled LAN's full queue is the broadcast's failure.
+        lans.node.Ip(std::string("link set ") + c.healthy + " down");
+        ExpectSocketError(client, kCcm, EAGAIN);
+    }
+}
+
+// The node's second adapter is on the first one's LAN (a wired and a
+// wireless adapter, a macvlan): both reach the same receivers.
+TEST(LanBroadcast, OneCopyPerNetwork) {
+    REQUIRE_ISOLATED_NETWORK();
+    const struct {
+        const char* what;
+        std::vector<std::string> second;
+        int copies;
+    } cases[] = {
+        {"second adapter on the first one's network", {"192.0.2.3/24"}, 1},
+        {"second adapter also on a network of its own", {"192.0.2.3/24", "203.0.113.1/24"}, 2},
+        {"second adapter on a network of another mask", {"192.0.2.3/25"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::NetNamespace node;
+        testsupport::BridgedLan lan(node, {{"lanA", {"192.0.2.1/24"}}, {"lanA2", c.second}},
+                                    "192.0.2.2/24");
+        testsupport::ScopedNamespace inNode(node);
+        indy::TIdUDPClient client(nullptr);
+        for (const char* text : {"one", "two"}) {
+            client.Broadcast(text, kPort);
+            for (int copy = 0; copy < c.copies; ++copy) {
+                const auto datagram = lan.receiver->Receive();
+                ASSERT_TRUE(datagram) << text << ": copy " << copy << " missing";
+                EXPECT_EQ(datagram->bytes, text);
+            }
+            EXPECT_FALSE(lan.receiver->Receive(100ms)) << text << ": one copy too many";
+        }
+    }
+}
+
+// A VPN's tun made before the LAN adapter: a point-to-point link, no
+// broadcast.
+TEST(LanBroadcast, NothingOnAPointToPointLink) {
+    REQUIRE_ISOLATED_NETWORK();
+    testsupport::NetNamespace node;
+    testsupport::TunDevice tun(node, "tun0", "10.8.0.1", "10.8.0.2");
+    testsupport::PeerLan lan(node, "lanA", {"192.0.2.1/24"}, "192.0.2.2/24");
+    testsupport::ScopedNamespace inNode(node);
+    indy::TIdUDPClient client(nullptr);
+    client.Broadcast(kCcm, kPort);
+    std::uint16_t port = 0;
+    ExpectGot(lan, {kCcm}, port);
+    EXPECT_TRUE(tun.SentTo(kPort, 100ms).empty());
+}
+
+TEST(LanBroadcast, PointToPointLinkAloneIsLeftToTheRoutes) {
+    REQUIRE_ISOLATED_NETWORK();
+    testsupport::NetNamespace node;
+    testsupport::TunDevice tun(node, "tun0", "10.8.0.1", "10.8.0.2");
+    testsupport::ScopedNamespace inNode(node);
+    indy::TIdUDPClient client(nullptr);
+    ExpectSocketError(client, "no route", ENETUNREACH);
+    node.Ip("route add default dev tun0");
+    client.Broadcast(kCcm, kPort);
+    EXPECT_EQ(tun.SentTo(kPort, 500ms), std::vector<std::string>{kCcm});
+}
+
+// The routes lead to a link that stalls: its queue fills, and the send
+// that no longer fits fails at once.
+TEST(LanBroadcast, RoutedSendNeverWaits) {
+    REQUIRE_ISOLATED_NETWORK();
+    testsupport::NetNamespace node;
+    testsupport::TunDevice tun(node, "tun0", "10.8.0.1", "10.8.0.2");
+    node.Ip("route add default dev tun0");
+    node.Tc("qdisc add dev tun0 root tbf rate 100bit burst 1600 limit 10mb");
+    testsupport::ScopedNamespace inNode(node);
+    indy::TIdUDPClient client(nullptr);
+    Watchdog watchdog(std::chrono::seconds(120), "a routed broadcast to a stalled link");
+    int sent = 0;
+    bool full = false;
+    for (; sent < 2000 && !full; ++sent) {
+        try {
+            client.Broadcast(kCcm, kPort);
+        } catch (const indy::EIdSocketError& e) {
+            EXPECT_EQ(e.LastError(), EAGAIN);
+            full = true;
+        }
+    }
+    EXPECT_TRUE(full) << sent << " sends and the queue never filled";
+}
+
+TEST_F(LanPluggedIn, ListThatCouldNotBeReadIsReadAgainAtTheNextSend) {
+    {
+        // The change is told, but the list cannot be read: the routes
+        // decide, and there is no gateway.
+        ScopedNoDescriptors noDescriptors;
+        ExpectSocketError(client, "unlisted", ENETUNREACH);
+    }
+    // Nothing has changed since, yet both LANs are found.
+    client.Broadcast("listed", kPort);
+    ExpectEachLanGot(lans, {"listed"}, port);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "broadcast_option.h"
 #include "indy/IdUDPClient.h"
 #include "netns.h"
+#include "no_descriptors.h"
 
 namespace {
 
@@ -115,25 +115,6 @@ TEST_F(UdpClientTest, LargestDatagramGoesOutAndOneByteMoreIsTooBig) {
     client.Broadcast(kCcmExample, kPort);
     EXPECT_EQ(ReceiveOne().bytes, kCcmExample);
 }
-
-// Keeps the process from opening any further descriptor while it lives.
-class ScopedNoDescriptors {
-public:
-    ScopedNoDescriptors() {
-        getrlimit(RLIMIT_NOFILE, &saved_);
-        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        close(lowestFree);
-        rlimit limit = saved_;
-        limit.rlim_cur = static_cast<rlim_t>(lowestFree);
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    ~ScopedNoDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
-    ScopedNoDescriptors(const ScopedNoDescriptors&) = delete;
-    ScopedNoDescriptors& operator=(const ScopedNoDescriptors&) = delete;
-
-private:
-    rlimit saved_{};
-};
 
 TEST_F(UdpClientTest, SocketThatCannotBeMadeIsTriedAgainNextTime) {
     ASSERT_EQ(client.SocketHandle(), -1);

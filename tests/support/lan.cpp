@@ -1,7 +1,10 @@
 #include "lan.h"
 
 #include <fcntl.h>
+#include <linux/if_tun.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -100,9 +103,13 @@ void NetNamespace::Release() {
     holder_ = -1;
 }
 
-void NetNamespace::Ip(const std::string& arguments) const {
+void NetNamespace::Ip(const std::string& arguments) const { Run("ip", arguments); }
+
+void NetNamespace::Tc(const std::string& arguments) const { Run("tc", arguments); }
+
+void NetNamespace::Run(const std::string& tool, const std::string& arguments) const {
     std::vector<std::string> words = Words(arguments);
-    words.insert(words.begin(), "ip");
+    words.insert(words.begin(), tool);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -114,7 +121,7 @@ void NetNamespace::Ip(const std::string& arguments) const {
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         if (setns(fd_, CLONE_NEWNET) != 0) _exit(126);
-        execvp("ip", argv.data());
+        execvp(tool.c_str(), argv.data());
         _exit(127);
     }
     close(output[1]);
@@ -123,8 +130,8 @@ void NetNamespace::Ip(const std::string& arguments) const {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("ip " + arguments + ": status " + std::to_string(status) + ": " +
-                                 said);
+        throw std::runtime_error(tool + " " + arguments + ": status " + std::to_string(status) +
+                                 ": " + said);
 }
 
 void NetNamespace::WaitInOperation(const std::string& interfaceName) const {
@@ -204,6 +211,70 @@ PeerLan::PeerLan(const NetNamespace& host, const std::string& hostEnd,
     AddVeth({host, hostEnd, hostAddresses}, {peer, "peer0", {peerAddress}});
     ScopedNamespace inside(peer);
     receiver = std::make_unique<UdpReceiver>(port);
+}
+
+BridgedLan::BridgedLan(const NetNamespace& host, const std::vector<HostEnd>& hostEnds,
+                       const std::string& peerAddress, std::uint16_t port) {
+    peer.Ip("link add name br0 type bridge forward_delay 0");
+    peer.Ip("addr add " + peerAddress + " dev br0");
+    peer.Ip("link set br0 up");
+    for (std::size_t n = 0; n < hostEnds.size(); ++n) {
+        const std::string bridgePort = "port" + std::to_string(n);
+        AddVeth({host, hostEnds[n].name, hostEnds[n].addresses}, {peer, bridgePort, {}});
+        peer.Ip("link set " + bridgePort + " master br0");
+    }
+    peer.WaitInOperation("br0");
+    ScopedNamespace inside(peer);
+    receiver = std::make_unique<UdpReceiver>(port);
+}
+
+TunDevice::TunDevice(const NetNamespace& ns, const std::string& name, const std::string& local,
+                     const std::string& peer) {
+    {
+        // The device belongs to the namespace its descriptor was opened in.
+        ScopedNamespace inside(ns);
+        fd_ = open("/dev/net/tun", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) throw Error("open /dev/net/tun");
+        ifreq request{};
+        request.ifr_flags = IFF_TUN | IFF_NO_PI;
+        std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+        if (ioctl(fd_, TUNSETIFF, &request) != 0) {
+            const std::runtime_error error = Error("TUNSETIFF " + name);
+            close(fd_);
+            throw error;
+        }
+    }
+    try {
+        ns.Ip("addr add " + local + " peer " + peer + " dev " + name);
+        ns.Ip("link set " + name + " up");
+        ns.WaitInOperation(name);
+    } catch (...) {
+        close(fd_);
+        throw;
+    }
+}
+
+TunDevice::~TunDevice() { close(fd_); }
+
+std::vector<std::string> TunDevice::SentTo(std::uint16_t port, std::chrono::milliseconds wait) {
+    std::vector<std::string> payloads;
+    pollfd ready{fd_, POLLIN, 0};
+    int timeout = static_cast<int>(wait.count());
+    while (poll(&ready, 1, timeout) > 0) {
+        timeout = 0;
+        unsigned char packet[65536];
+        const ssize_t n = read(fd_, packet, sizeof packet);
+        if (n < 0) break;
+        const auto length = static_cast<std::size_t>(n);
+        // IPv4, UDP, to the port; the system's own IPv6 chatter is not ours.
+        if (length < 20 || (packet[0] >> 4) != 4 || packet[9] != IPPROTO_UDP) continue;
+        const std::size_t header = (packet[0] & 0x0Fu) * 4u;
+        if (length < header + 8) continue;
+        if (((packet[header + 2] << 8) | packet[header + 3]) != port) continue;
+        payloads.emplace_back(reinterpret_cast<const char*>(packet + header + 8),
+                              length - header - 8);
+    }
+    return payloads;
 }
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,9 +28,10 @@ public:
     pid_t Pid() const { return holder_; }
     int Descriptor() const { return fd_; }
 
-    // Runs `ip` with these blank-separated arguments inside; throws
-    // std::runtime_error with ip's own words when it fails.
+    // Runs `ip` (or `tc`) with these blank-separated arguments inside;
+    // throws std::runtime_error with the tool's own words when it fails.
     void Ip(const std::string& arguments) const;
+    void Tc(const std::string& arguments) const;
 
     // Waits until the interface is up with a working link, as the kernel
     // reports it a moment after both ends of a pair are up.
@@ -39,6 +41,7 @@ public:
     std::vector<std::string> Interfaces() const;
 
 private:
+    void Run(const std::string& tool, const std::string& arguments) const;
     void Release();
 
     pid_t holder_ = -1;
@@ -80,6 +83,39 @@ public:
 
     NetNamespace peer;
     std::unique_ptr<UdpReceiver> receiver;
+};
+
+// One LAN that several interfaces of `host` are on: their far ends are
+// ports of one bridge in the peer, which holds the address and the receiver.
+class BridgedLan {
+public:
+    struct HostEnd {
+        std::string name;
+        std::vector<std::string> addresses;
+    };
+    BridgedLan(const NetNamespace& host, const std::vector<HostEnd>& hostEnds,
+               const std::string& peerAddress, std::uint16_t port = 16520);
+
+    NetNamespace peer;
+    std::unique_ptr<UdpReceiver> receiver;
+};
+
+// A point-to-point tun interface in `ns` (no broadcast), up and with a
+// working link for as long as the object holds it open.
+class TunDevice {
+public:
+    TunDevice(const NetNamespace& ns, const std::string& name, const std::string& local,
+              const std::string& peer);
+    ~TunDevice();
+    TunDevice(const TunDevice&) = delete;
+    TunDevice& operator=(const TunDevice&) = delete;
+
+    // The payloads of the IPv4 UDP datagrams to `port` that the system sent
+    // out of the device, waiting up to `wait` for the first.
+    std::vector<std::string> SentTo(std::uint16_t port, std::chrono::milliseconds wait);
+
+private:
+    int fd_ = -1;
 };
 
 }  // namespace testsupport
