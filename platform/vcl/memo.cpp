@@ -10,11 +10,13 @@
 
 namespace vcl {
 
-// The lines are kept beside the document, one block per line, and the widget
-// follows them once per pass of the event loop. A tick adds a line and cuts
-// the oldest: that is shown as the widget's own log does it, the view moved up
-// a line and only the new line laid out and drawn, for laying out and drawing
-// the whole text again would cost several times the rest of the tick. Other
+// The lines are kept beside the document, one block per line and each line
+// ended by a break, and the widget follows them once per pass of the event
+// loop. A tick adds a line and cuts the oldest: the new line goes in at the
+// end and the cut blocks come out at the top, so only the new line is laid
+// out, for laying out the whole text again would cost several times the rest
+// of the tick. The widget's own log append with a block limit is not used: it
+// scrolls the pixels on screen by more than the cut line's height. Other
 // changes write the text whole.
 class TMemo::MemoLines : public TStrings {
 public:
@@ -89,31 +91,25 @@ private:
         QPlainTextEdit* edit = Edit();
         QTextDocument* doc = edit->document();
         editing_ = true;
-        std::size_t cut = Cut();
+        const std::size_t cut = Cut();
         const std::size_t kept = shown_.size() - cut;
-        // An empty document is one empty block, which a line added after a
-        // single empty line would fill; a hidden widget scrolls to its text
-        // cursor when it is shown.
-        const bool whole = foreign_ || kept == 0 || !edit->isVisible() ||
-                           (shown_.size() == 1 && shown_.front().empty());
-        if (whole) {
-            QStringList text;
-            for (const std::string& line : lines_) text << Shown(line);
-            edit->setPlainText(text.join('\n'));
+        // A hidden widget scrolls to its text cursor when it is shown.
+        if (foreign_ || kept == 0 || !edit->isVisible()) {
+            QString text;
+            for (const std::string& line : lines_) text += Shown(line) + '\n';
+            edit->setPlainText(text);
         } else {
-            for (std::size_t i = kept; i < lines_.size(); ++i) {
-                // With a block limit the widget's append cuts the first block.
-                const bool cutFirst = cut > 0;
-                if (cutFirst) doc->setMaximumBlockCount(doc->blockCount());
-                edit->appendPlainText(Shown(lines_[i]));
-                if (cutFirst) {
-                    doc->setMaximumBlockCount(0);
-                    --cut;
-                }
-            }
-            for (; cut > 0; --cut) {
+            // Every line ends with a break, so the document ends with an empty
+            // block and a new line goes in there, in front of its own break.
+            QTextCursor end(doc);
+            end.movePosition(QTextCursor::End);
+            QString added;
+            for (std::size_t i = kept; i < lines_.size(); ++i) added += Shown(lines_[i]) + '\n';
+            if (!added.isEmpty()) end.insertText(added);
+            if (cut > 0) {
                 QTextCursor first(doc);
-                first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+                first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                                   static_cast<int>(cut));
                 first.removeSelectedText();
             }
         }
