@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
@@ -99,7 +100,7 @@ private:
         if (form_ != nullptr) form_->HandlePaint();
     }
     TForm* form_;
-    QWindow* watched_ = nullptr;
+    QPointer<QWindow> watched_;  // a window made again is watched again
 };
 
 TForm::TForm(TComponent* owner, std::string_view description)

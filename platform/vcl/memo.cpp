@@ -1,7 +1,10 @@
 #include "vcl/memo.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -10,13 +13,20 @@
 
 namespace vcl {
 
+namespace {
+class LogEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    int TopBlock() const { return firstVisibleBlock().blockNumber(); }
+};
+}  // namespace
+
 // The lines are kept beside the document, one block per line and each line
-// ended by a break, and the widget follows them once per pass of the event
-// loop. A tick adds a line and cuts the oldest: the new line goes in at the
-// end and the cut blocks come out at the top, so only the new line is laid
-// out, for laying out the whole text again would cost several times the rest
-// of the tick. The widget's own log append with a block limit is not used: it
-// scrolls the pixels on screen by more than the cut line's height. Other
+// ended by a break, so that the document ends with an empty block; the widget
+// follows them once per pass of the event loop. A tick adds a line and cuts
+// the oldest: that is shown as the widget's own log does it, the view moved up
+// a line and only the new line laid out and drawn, for laying out and drawing
+// the whole text again would cost several times the rest of the tick. Other
 // changes write the text whole.
 class TMemo::MemoLines : public TStrings {
 public:
@@ -99,17 +109,34 @@ private:
             for (const std::string& line : lines_) text += Shown(line) + '\n';
             edit->setPlainText(text);
         } else {
-            // Every line ends with a break, so the document ends with an empty
-            // block and a new line goes in there, in front of its own break.
-            QTextCursor end(doc);
-            end.movePosition(QTextCursor::End);
-            QString added;
-            for (std::size_t i = kept; i < lines_.size(); ++i) added += Shown(lines_[i]) + '\n';
-            if (!added.isEmpty()) end.insertText(added);
-            if (cut > 0) {
+            auto* log = static_cast<LogEdit*>(edit);
+            std::size_t uncut = cut;
+            for (std::size_t i = kept; i < lines_.size(); ++i) {
+                // With a block limit the widget's append cuts the first block
+                // and moves the view up without drawing it again; it counts
+                // the document's top margin wrongly when the view comes to
+                // the first block by it, so there the cut waits.
+                const bool cutFirst = uncut > 0 && log->TopBlock() >= 2;
+                if (cutFirst) doc->setMaximumBlockCount(doc->blockCount());
+                {
+                    // The empty block the next line's break makes has nothing
+                    // to draw, though the layout would have the view drawn
+                    // whole for it.
+                    const QSignalBlocker quiet(doc->documentLayout());
+                    edit->appendPlainText(QString());
+                }
+                if (cutFirst) {
+                    doc->setMaximumBlockCount(0);
+                    --uncut;
+                }
+                // The line goes in front of its break, drawn on its own.
+                const QString line = Shown(lines_[i]);
+                if (!line.isEmpty()) QTextCursor(doc->lastBlock().previous()).insertText(line);
+            }
+            if (uncut > 0) {
                 QTextCursor first(doc);
                 first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
-                                   static_cast<int>(cut));
+                                   static_cast<int>(uncut));
                 first.removeSelectedText();
             }
         }
@@ -136,7 +163,7 @@ private:
 
 TMemo::TMemo(TComponent* owner, TWinControl* parent)
     : TControl(owner, parent), lines_(std::make_unique<MemoLines>(*this)) {
-    auto* edit = new QPlainTextEdit(ParentWidget(parent));
+    auto* edit = new LogEdit(ParentWidget(parent));
     edit->setUndoRedoEnabled(false);  // an undo history would grow with every tick
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
