@@ -4,11 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -107,9 +107,11 @@ TYPED_TEST_P(LogOnScreen, FileModeEarlyEndsThenASend) {
     this->Start();
     this->Ticks(16, "sending");
     this->Stop();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    const std::string missing = (dir / "log-screen-no-such-file.txt").string();
-    const std::string values = (dir / "log-screen-values.txt").string();
+    char made[] = "/tmp/log-screen-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::filesystem::path dir = made;
+    const std::string missing = (dir / "no such file.txt").string();
+    const std::string values = (dir / "values.txt").string();
     std::ofstream(values) << "1\n0\n1\n0\n";
     testsupport::Click(form->RadioFile);
     testsupport::TypeInto(form->EditFile, missing);
@@ -122,7 +124,7 @@ TYPED_TEST_P(LogOnScreen, FileModeEarlyEndsThenASend) {
     form->CheckLoop->SetChecked(true);
     this->Start();
     this->Ticks(3, "from the file");
-    std::filesystem::remove(values);
+    std::filesystem::remove_all(dir);
 }
 
 // Ticks while the window is hidden are shown whole when it comes back.
