@@ -73,6 +73,21 @@ TYPED_TEST_P(LogOnScreen, TicksCuttingOneLineAtATime) {
     this->Ticks(20, "sending");
 }
 
+// Views of as many lines as the log holds, and one more or less: as with a
+// face of smaller lines, the cut may bring the view to the first line.
+TYPED_TEST_P(LogOnScreen, TicksWithTheViewAtTheFirstLines) {
+    REQUIRE_ISOLATED_NETWORK();
+    QWidget* memo = this->Memo();
+    const int lineHeight = memo->fontMetrics().lineSpacing();
+    for (const int rows : {14, 15, 16}) {
+        memo->resize(memo->width(), lineHeight * rows + 10);
+        testsupport::RunEvents(50);
+        this->Start();
+        this->Ticks(17, "a view of " + std::to_string(rows) + " lines");
+        this->Stop();
+    }
+}
+
 // A failed send adds its line under the tick's, and the cut takes two.
 TYPED_TEST_P(LogOnScreen, FailedSendsAddingTwoLinesATick) {
     REQUIRE_ISOLATED_NETWORK();
@@ -145,7 +160,8 @@ TYPED_TEST_P(LogOnScreen, TicksWhileTheWindowIsHidden) {
     }
 }
 
-REGISTER_TYPED_TEST_SUITE_P(LogOnScreen, TicksCuttingOneLineAtATime, FailedSendsAddingTwoLinesATick,
+REGISTER_TYPED_TEST_SUITE_P(LogOnScreen, TicksCuttingOneLineAtATime,
+                            TicksWithTheViewAtTheFirstLines, FailedSendsAddingTwoLinesATick,
                             StopAndStartLinesCutTogether, FileModeEarlyEndsThenASend,
                             TicksWhileTheWindowIsHidden);
 
