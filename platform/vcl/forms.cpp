@@ -9,9 +9,11 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -62,11 +64,26 @@ protected:
         if (form_ != nullptr) form_->HandleClose(accept);
         event->setAccepted(accept);
     }
-    void paintEvent(QPaintEvent*) override {
-        if (form_ != nullptr) form_->HandlePaint();
+    // OnPaint follows the form's own surface: shown, exposed, resized. Qt
+    // also paints the form under a child that draws itself (a label, a
+    // button just clicked), which is no paint of the form.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == windowHandle() &&
+            windowHandle()->isExposed())
+            Paint();
+        return false;
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (isVisible()) Paint();
     }
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
+        if (QWindow* window = windowHandle(); window != nullptr && window != watched_) {
+            window->installEventFilter(this);
+            watched_ = window;
+        }
+        Paint();
         if (form_ == nullptr || form_->shownOnce_) return;
         form_->shownOnce_ = true;
         if (!form_->centerOnDesktop_) return;
@@ -79,7 +96,11 @@ protected:
     }
 
 private:
+    void Paint() {
+        if (form_ != nullptr) form_->HandlePaint();
+    }
     TForm* form_;
+    QPointer<QWindow> watched_;  // a window made again is watched again
 };
 
 TForm::TForm(TComponent* owner, std::string_view description)

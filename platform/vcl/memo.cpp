@@ -1,7 +1,10 @@
 #include "vcl/memo.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -10,7 +13,16 @@
 
 namespace vcl {
 
-// The lines are kept beside the document, one block per line, and the widget
+namespace {
+class LogEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    int TopBlock() const { return firstVisibleBlock().blockNumber(); }
+};
+}  // namespace
+
+// The lines are kept beside the document, one block per line and each line
+// ended by a break, so that the document ends with an empty block; the widget
 // follows them once per pass of the event loop. A tick adds a line and cuts
 // the oldest: that is shown as the widget's own log does it, the view moved up
 // a line and only the new line laid out and drawn, for laying out and drawing
@@ -89,31 +101,42 @@ private:
         QPlainTextEdit* edit = Edit();
         QTextDocument* doc = edit->document();
         editing_ = true;
-        std::size_t cut = Cut();
+        const std::size_t cut = Cut();
         const std::size_t kept = shown_.size() - cut;
-        // An empty document is one empty block, which a line added after a
-        // single empty line would fill; a hidden widget scrolls to its text
-        // cursor when it is shown.
-        const bool whole = foreign_ || kept == 0 || !edit->isVisible() ||
-                           (shown_.size() == 1 && shown_.front().empty());
-        if (whole) {
-            QStringList text;
-            for (const std::string& line : lines_) text << Shown(line);
-            edit->setPlainText(text.join('\n'));
+        // A hidden widget scrolls to its text cursor when it is shown.
+        if (foreign_ || kept == 0 || !edit->isVisible()) {
+            QString text;
+            for (const std::string& line : lines_) text += Shown(line) + '\n';
+            edit->setPlainText(text);
         } else {
+            auto* log = static_cast<LogEdit*>(edit);
+            std::size_t uncut = cut;
             for (std::size_t i = kept; i < lines_.size(); ++i) {
-                // With a block limit the widget's append cuts the first block.
-                const bool cutFirst = cut > 0;
+                // With a block limit the widget's append cuts the first block
+                // and moves the view up without drawing it again; it counts
+                // the document's top margin wrongly when the view comes to
+                // the first block by it, so there the cut waits.
+                const bool cutFirst = uncut > 0 && log->TopBlock() >= 2;
                 if (cutFirst) doc->setMaximumBlockCount(doc->blockCount());
-                edit->appendPlainText(Shown(lines_[i]));
+                {
+                    // The empty block the next line's break makes has nothing
+                    // to draw, though the layout would have the view drawn
+                    // whole for it.
+                    const QSignalBlocker quiet(doc->documentLayout());
+                    edit->appendPlainText(QString());
+                }
                 if (cutFirst) {
                     doc->setMaximumBlockCount(0);
-                    --cut;
+                    --uncut;
                 }
+                // The line goes in front of its break, drawn on its own.
+                const QString line = Shown(lines_[i]);
+                if (!line.isEmpty()) QTextCursor(doc->lastBlock().previous()).insertText(line);
             }
-            for (; cut > 0; --cut) {
+            if (uncut > 0) {
                 QTextCursor first(doc);
-                first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+                first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                                   static_cast<int>(uncut));
                 first.removeSelectedText();
             }
         }
@@ -140,7 +163,7 @@ private:
 
 TMemo::TMemo(TComponent* owner, TWinControl* parent)
     : TControl(owner, parent), lines_(std::make_unique<MemoLines>(*this)) {
-    auto* edit = new QPlainTextEdit(ParentWidget(parent));
+    auto* edit = new LogEdit(ParentWidget(parent));
     edit->setUndoRedoEnabled(false);  // an undo history would grow with every tick
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

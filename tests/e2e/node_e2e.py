@@ -338,8 +338,52 @@ def case_close_while_sending(r):
     r.expect_quiet()
 
 
+LOG_SENDS = 18
+# Seconds after a tick at which the screen is read, clear of the next tick.
+SETTLED = 0.3
+
+
+def without_route():
+    """The namespace's default route away, so that every send fails."""
+    done = subprocess.run(["ip", "route", "del", "default"], capture_output=True, text=True)
+    check(done.returncode == 0, f"ip route del default: {done.stderr.strip()}")
+
+
+def with_route():
+    done = subprocess.run(["ip", "route", "add", "default", "dev", "lo"], capture_output=True,
+                          text=True)
+    check(done.returncode == 0, f"ip route add default dev lo: {done.stderr.strip()}")
+
+
+def sleep_until(moment):
+    time.sleep(max(0.0, moment - time.monotonic()))
+
+
+def case_log_on_screen(r):
+    """After every tick the log is cut back to its newest lines; what the
+    screen keeps of it is what a fresh paint of the window shows."""
+    r.node.click_item("RadioGroup1", 0)
+    r.start()
+    got = r.receiver.wait_for(r.first + LOG_SENDS, INTERVAL * LOG_SENDS + 3)[r.first:]
+    check(len(got) >= LOG_SENDS, f"{len(got)} datagrams, expected {LOG_SENDS}")
+    last = got[LOG_SENDS - 1][0]
+    sleep_until(last + SETTLED)
+    r.node.expect_as_painted_afresh("Memo1", f"after {LOG_SENDS} sends")
+    without_route()
+    try:
+        # Each tick now logs its line and "送信失敗".
+        sleep_until(last + INTERVAL * LOG_SENDS + SETTLED)
+        r.node.expect_as_painted_afresh("Memo1", f"after {LOG_SENDS} sends without a route")
+    finally:
+        with_route()
+    r.checked = len(r.receiver.since(r.first))
+    check(r.checked == LOG_SENDS, f"{r.checked} datagrams, expected {LOG_SENDS}")
+    r.stop_and_close()
+
+
 CASES = [
     ("design defaults, 1 s interval, stop", case_defaults),
+    (f"the log on screen after {LOG_SENDS} sends, with and without a route", case_log_on_screen),
     ("fixed -> random while sending, then file mode stops", case_mode_change),
     ("file mode, looping, jitter off, typed IP", case_file_loop),
     ("window closed while sending", case_close_while_sending),

@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QEvent>
-#include <QObject>
 #include <QWidget>
-#include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "integer_window.h"
@@ -97,37 +93,15 @@ TEST_F(RainfallWindow, RainButtonsChangeTheLabelAtOnceAndTheNextSend) {
     EXPECT_EQ(RainLabel(), "降雨ON");
 }
 
-// Records, as each paint of the window arrives, what the label showed then.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(rainfall::TForm1& form) : form_(form) {
-        form_.Widget()->installEventFilter(this);
-    }
-    ~PaintWatch() override { form_.Widget()->removeEventFilter(this); }
-    std::vector<std::pair<bool, std::string>> seen;  // rain flag, label
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            seen.emplace_back(form_.RainFlag, form_.Label7->Caption());
-        return false;
-    }
-
-private:
-    rainfall::TForm1& form_;
-};
-
+// The choice sets rain but leaves the label to the next paint of the window.
 TEST_F(RainfallWindow, ChoosingRunLengthSetsRainBeforeTheLabelShowsIt) {
-    // The operator clicks the mode, and the window repaints as it does.
-    PaintWatch watch(*form);
     Click(form->RadioRnd2);
-    form->Widget()->update();
     testsupport::App().ProcessMessages();
-    // The first paint after the choice finds rain set and the label as it was.
-    const auto firstWithRain = std::find_if(watch.seen.begin(), watch.seen.end(),
-                                            [](const auto& paint) { return paint.first; });
-    ASSERT_NE(firstWithRain, watch.seen.end());
-    EXPECT_EQ(firstWithRain->second, "降雨OFF");
+    EXPECT_TRUE(form->RainFlag);
+    EXPECT_EQ(RainLabel(), "降雨OFF");  // the button's own repaint is no paint of the window
+    form->Widget()->hide();
+    form->Widget()->show();
+    testsupport::App().ProcessMessages();
     EXPECT_EQ(RainLabel(), "降雨ON");
 
     // No rain, the mode chosen again, and a start: the first send is rain.

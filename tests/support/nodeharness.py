@@ -385,10 +385,31 @@ def window_geometry(env, window):
     return {k: int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
 
 
+def pointer(env):
+    out = xdotool(env, "getmouselocation", "--shell")
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"])
+
+
+def move_pointer(env, window, x, y, timeout=5.0):
+    """The pointer to x, y of the window's client area, once the server has it
+    there. (mousemove --sync waits for a motion, some 15 s when the pointer is
+    there already.)"""
+    geometry = window_geometry(env, window)
+    target = geometry["X"] + x, geometry["Y"] + y
+    if pointer(env) == target:
+        return
+    xdotool(env, "mousemove", "--window", str(window), str(x), str(y))
+    end_at = time.monotonic() + timeout
+    while pointer(env) != target:
+        check(time.monotonic() < end_at, f"the pointer did not reach {target}")
+        time.sleep(0.01)
+
+
 def click(env, window, x, y):
     """A left click at x, y of the window's client area; the click happened
     between the two moments it returns."""
-    xdotool(env, "mousemove", "--sync", "--window", str(window), str(x), str(y))
+    move_pointer(env, window, x, y)
     before = time.monotonic()
     xdotool(env, "click", "1")
     return before, time.monotonic()
@@ -507,3 +528,33 @@ class Window:
 
     def request_close(self):
         send_close_request(self.display_name, self.window)
+
+    def pixels(self, name):
+        """The control's pixels as the X server holds them, 8-bit RGB."""
+        check(self.process.poll() is None, "the program has ended")
+        x, y, w, h = self.control(name).rect()
+        done = subprocess.run(
+            ["import", "-window", str(self.window), "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+             "-depth", "8", "rgb:-"],
+            env=self.env, capture_output=True, timeout=20)
+        check(done.returncode == 0, f"import: {done.stderr.decode(errors='replace').strip()}")
+        check(len(done.stdout) == w * h * 3,
+              f"import gave {len(done.stdout)} bytes for {w} x {h} pixels")
+        return done.stdout
+
+    def repaint_whole(self):
+        """The window painted afresh, as a resize by a pixel and back makes it."""
+        geometry = window_geometry(self.env, self.window)
+        width, height = geometry["WIDTH"], geometry["HEIGHT"]
+        xdotool(self.env, "windowsize", "--sync", str(self.window), str(width + 1), str(height))
+        xdotool(self.env, "windowsize", "--sync", str(self.window), str(width), str(height))
+        time.sleep(0.2)
+
+    def expect_as_painted_afresh(self, name, when):
+        """What the screen shows of the control is what a fresh paint of the
+        window shows there."""
+        shown = self.pixels(name)
+        self.repaint_whole()
+        fresh = self.pixels(name)
+        differing = sum(1 for i in range(0, len(shown), 3) if shown[i:i + 3] != fresh[i:i + 3])
+        check(differing == 0, f"{when}: {differing} pixels of {name} differ from a fresh paint")

@@ -376,24 +376,24 @@ TEST_F(FormTest, MemoLinesAreKeptInStepWithTheWidget) {
     lines.Add("second");
     lines.Add("third");
     EXPECT_EQ(lines.Count(), 3);
-    EXPECT_EQ(shown(), "first\nsecond\nthird");
+    EXPECT_EQ(shown(), "first\nsecond\nthird\n");
     lines.Delete(1);
-    EXPECT_EQ(shown(), "first\nthird");
+    EXPECT_EQ(shown(), "first\nthird\n");
     lines.Delete(0);
-    EXPECT_EQ(shown(), "third");
+    EXPECT_EQ(shown(), "third\n");
     EXPECT_EQ(lines.Strings(0), "third");
 
     lines.Add("a\nb");  // one line, whatever it holds
     EXPECT_EQ(lines.Count(), 2);
     EXPECT_EQ(lines.Strings(1), "a\nb");
-    EXPECT_EQ(shown(), "third\na b");
-    EXPECT_EQ(edit->document()->blockCount(), 2);
+    EXPECT_EQ(shown(), "third\na b\n");
+    EXPECT_EQ(edit->document()->blockCount(), 3);  // and the empty one after the last break
     lines.Delete(1);
     lines.Delete(0);
     EXPECT_EQ(lines.Count(), 0);
     EXPECT_EQ(shown(), "");
     lines.Add("x");
-    EXPECT_EQ(shown(), "x");
+    EXPECT_EQ(shown(), "x\n");
     EXPECT_THROW(lines.Delete(1), vcl::Exception);
     EXPECT_THROW(lines.Strings(-1), vcl::Exception);
     lines.Clear();
@@ -407,15 +407,6 @@ TEST_F(FormTest, MemoLinesAreKeptInStepWithTheWidget) {
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(edit->document()->isUndoAvailable());
-}
-
-// Qt keeps the part of a pixel that a scroll leaves over, so a view scrolled
-// there by steps may sit up to a pixel off one scrolled there at once.
-bool AlikeToAPixel(const QImage& a, const QImage& b) {
-    if (a == b) return true;
-    if (a.size() != b.size() || a.height() < 2) return false;
-    const int w = a.width(), h = a.height() - 1;
-    return a.copy(0, 1, w, h) == b.copy(0, 0, w, h) || a.copy(0, 0, w, h) == b.copy(0, 1, w, h);
 }
 
 // After any run of edits the memo shows what a widget handed the whole text at
@@ -473,6 +464,13 @@ TEST_F(FormTest, MemoShowsItsLinesAsTheWholeTextWould) {
              l.Delete(0);
              l.Delete(0);
          }},
+        {"a stop's and a start's lines cut with the oldest at the next tick",
+         [tick](vcl::TStrings& l) {
+             for (int i = 0; i < 15; ++i) tick(l, i);
+             for (const char* line : {"送信停止", "送信開始", "送信停止", "送信開始"}) l.Add(line);
+             vcl::Application->ProcessMessages();
+             tick(l, 20);  // one line in, five out
+         }},
         {"a tick while the widget is hidden",
          [tick, edit](vcl::TStrings& l) {
              edit->hide();
@@ -528,31 +526,46 @@ TEST_F(FormTest, MemoShowsItsLinesAsTheWholeTextWould) {
     for (const auto& step : steps) {
         step.edit(lines);
         vcl::Application->ProcessMessages();
-        QStringList expected;
+        QString expected;
         for (int i = 0; i < lines.Count(); ++i)
-            expected << QString::fromStdString(lines.Strings(i))
+            expected += QString::fromStdString(lines.Strings(i))
                             .replace('\n', ' ')
                             .replace('\r', ' ')
-                            .replace(QChar::ParagraphSeparator, ' ');
-        EXPECT_EQ(edit->toPlainText(), expected.join('\n')) << step.what;
-        EXPECT_EQ(edit->document()->blockCount(), std::max(lines.Count(), 1)) << step.what;
-        whole.setPlainText(expected.join('\n'));
+                            .replace(QChar::ParagraphSeparator, ' ') +
+                        '\n';
+        EXPECT_EQ(edit->toPlainText().toStdString(), expected.toStdString()) << step.what;
+        EXPECT_EQ(edit->document()->blockCount(), lines.Count() + 1) << step.what;
+        whole.setPlainText(expected);
         whole.verticalScrollBar()->setValue(whole.verticalScrollBar()->maximum());
         vcl::Application->ProcessMessages();
         EXPECT_EQ(edit->verticalScrollBar()->value(), edit->verticalScrollBar()->maximum())
             << step.what;
-        EXPECT_TRUE(
-            AlikeToAPixel(edit->viewport()->grab().toImage(), whole.viewport()->grab().toImage()))
+        EXPECT_EQ(edit->viewport()->grab().toImage(), whole.viewport()->grab().toImage())
             << step.what;
         EXPECT_FALSE(edit->textCursor().hasSelection()) << step.what;
         EXPECT_FALSE(edit->document()->isUndoAvailable()) << step.what;
     }
 }
 
-TEST_F(FormTest, PaintingRunsOnPaint) {
-    const int before = form->paints;
-    form->Widget()->repaint();
-    EXPECT_GT(form->paints, before);
+// OnPaint follows the form's own surface, shown again or resized; a control
+// that repaints itself paints no part of the form.
+TEST_F(FormTest, OnPaintRunsWhenTheFormItselfIsPainted) {
+    QWidget* window = form->Widget();
+    const auto paints = [this](const std::function<void()>& what) {
+        const int before = form->paints;
+        what();
+        vcl::Application->ProcessMessages();
+        return form->paints - before;
+    };
+    EXPECT_EQ(paints([this] { Get<vcl::TLabel>("Label1")->Widget()->repaint(); }), 0);
+    EXPECT_EQ(paints([this] { Get<vcl::TButton>("Button2")->Widget()->repaint(); }), 0);
+    EXPECT_EQ(paints([this] { Get<vcl::TLabel>("Label2")->SetCaption("changed"); }), 0);
+    EXPECT_GT(paints([window] {
+                  window->hide();
+                  window->show();
+              }),
+              0);
+    EXPECT_GT(paints([window] { window->resize(window->width() + 1, window->height()); }), 0);
 }
 
 TEST_F(FormTest, CloseAsksOnCloseWhichMayKeepTheWindow) {
