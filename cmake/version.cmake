@@ -22,6 +22,11 @@
 # In script mode it prints the version (the tests use this):
 #   cmake -DSOURCE_DIR=dir -DBASE_VERSION=1.2.0 -P cmake/version.cmake
 
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    # The functions below keep the policies in force where they are defined.
+    cmake_minimum_required(VERSION 3.25)
+endif()
+
 function(_nodes_git out source)
     find_program(NODES_GIT_PROGRAM git)
     if(NOT NODES_GIT_PROGRAM)
@@ -52,19 +57,10 @@ function(_nodes_git out source)
     endif()
 endfunction()
 
-# The commit the tree is at, when the tree is the top of a git checkout of
-# its own (not sources unpacked somewhere inside another repository).
+# The commit the tree is at, when the tree is a git checkout of its own (not
+# sources unpacked somewhere inside another repository).
 function(_nodes_git_commit out source)
     set(${out} "" PARENT_SCOPE)
-    _nodes_git(top "${source}" rev-parse --show-toplevel)
-    if(top_FAILED)
-        return()
-    endif()
-    file(REAL_PATH "${source}" source_real)
-    file(REAL_PATH "${top}" top_real)
-    if(NOT source_real STREQUAL top_real)
-        return()
-    endif()
     _nodes_git(commit "${source}" rev-parse --verify --quiet HEAD^{commit})
     if(NOT commit_FAILED AND commit MATCHES "^[0-9a-f]+$")
         set(${out} "${commit}" PARENT_SCOPE)

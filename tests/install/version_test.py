@@ -113,7 +113,10 @@ def check_without_history(cmake, tmp, env, src):
     for name, folder, case_env in cases:
         first = version(cmake, folder, START, case_env)
         later = version(cmake, folder, START + 1, case_env)
-        h.check(first.startswith(f"{BASE}+") and t.version_order(later, first) > 0,
+        # Not the version of a history: that of a repository around the
+        # tree would be another's.
+        h.check(first.startswith(f"{BASE}+") and "+git" not in first
+                and t.version_order(later, first) > 0,
                 f"{name}: version {first}, a second later {later}")
         print(f"{name}: {first}")
 
