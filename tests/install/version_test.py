@@ -9,7 +9,6 @@ that git cannot read, still gets a version, one that grows with time.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -152,5 +151,5 @@ def main():
 if __name__ == "__main__":
     try:
         main()
-    except (t.h.Failure, subprocess.CalledProcessError) as failure:
+    except t.h.Failure as failure:
         sys.exit(f"FAIL: {failure}")
