@@ -10,7 +10,7 @@ packages=(
     fonts-ipafont-gothic locales
     xvfb xauth xdotool x11-utils imagemagick
     iproute2 python3 procps valgrind libx11-dev
-    dpkg-dev file desktop-file-utils
+    dpkg-dev file desktop-file-utils git lintian
 )
 locales=(de_DE.UTF-8 ja_JP.UTF-8)
 

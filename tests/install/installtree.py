@@ -1,7 +1,10 @@
 """What an installed tree of the five programs holds, checked from the tree
 itself: the programs, one desktop entry each that desktop-file-validate takes,
-and the menu icons, decoded by ImageMagick (not by Qt, which made them)."""
+the menu icons, decoded by ImageMagick (not by Qt, which made them), and the
+package's changelog and copyright file."""
 
+import gzip
+import os
 import shlex
 import subprocess
 import sys
@@ -19,6 +22,8 @@ PROGRAMS = {
 }
 ICON_DIR = "share/icons/hicolor/48x48/apps"
 ICON_SIZE = 48
+PACKAGE = "uecs-nodes"
+DOC_DIR = f"share/doc/{PACKAGE}"
 
 
 def program_name(program):
@@ -32,6 +37,7 @@ def expected_entries(prefix="usr"):
     for program in PROGRAMS:
         name = program_name(program)
         files += [f"bin/{name}", f"share/applications/{name}.desktop", f"{ICON_DIR}/{name}.png"]
+    files += [f"{DOC_DIR}/changelog.gz", f"{DOC_DIR}/copyright"]
     entries = set()
     for file in files:
         path = f"{prefix}/{file}"
@@ -132,9 +138,63 @@ def check_icon(root, program, pixels):
             f"{(differ[0] % ICON_SIZE, differ[0] // ICON_SIZE) if differ else None}")
 
 
-def check_tree(usr, source_root=h.SOURCE_ROOT):
+def own_env(folder):
+    """The environment of a tool the test runs, with a home of the test's own
+    (git, lintian and apt read and write nothing of the user's)."""
+    home = Path(folder) / "home"
+    home.mkdir(exist_ok=True)
+    return dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
+                XDG_CACHE_HOME=str(home / ".cache"), GIT_CONFIG_NOSYSTEM="1",
+                GIT_AUTHOR_NAME="Test", GIT_AUTHOR_EMAIL="test@example.invalid",
+                GIT_COMMITTER_NAME="Test", GIT_COMMITTER_EMAIL="test@example.invalid")
+
+
+def package_version(cmake, source, base, env):
+    """The package version the build gives the sources in source."""
+    version = run([cmake, f"-DSOURCE_DIR={source}", f"-DBASE_VERSION={base}", "-P",
+                   str(h.SOURCE_ROOT / "cmake/version.cmake")], env=env).decode().strip()
+    done = subprocess.run(["dpkg", "--validate-version", version], capture_output=True, text=True)
+    h.check(done.returncode == 0, f"{source}: version {version!r}: {done.stderr.strip()}")
+    return version
+
+
+def version_order(a, b):
+    """-1, 0 or 1 as dpkg orders versions a and b."""
+    for result, relation in ((-1, "lt"), (0, "eq"), (1, "gt")):
+        if subprocess.run(["dpkg", "--compare-versions", a, relation, b]).returncode == 0:
+            return result
+    h.check(False, f"dpkg cannot compare {a!r} and {b!r}")
+
+
+def check_doc(usr, version):
+    """The changelog under usr: compressed as gzip -9n (no name, no time, so
+    equal sources give equal bytes) and its newest entry for this package and
+    version; the copyright file in the machine-readable form, for this
+    package."""
+    path = Path(usr) / DOC_DIR / "changelog.gz"
+    data = path.read_bytes()
+    h.check(data[:3] == b"\x1f\x8b\x08", f"{path} is no gzip file")
+    h.check(not data[3] & 0x08 and data[4:8] == bytes(4),
+            f"{path} holds a file name or a time (flags {data[3]:#x}, time {data[4:8].hex()})")
+    h.check(data[8] == 2, f"{path} is not compressed at the highest level (XFL {data[8]})")
+    fields = run(["dpkg-parsechangelog", "-l", "-"], input=gzip.decompress(data)).decode()
+    fields = dict(line.split(": ", 1) for line in fields.splitlines() if ": " in line
+                  and not line.startswith(" "))
+    h.check((fields.get("Source"), fields.get("Version")) == (PACKAGE, version),
+            f"{path}: newest entry {fields.get('Source')!r} {fields.get('Version')!r}, "
+            f"the package is {PACKAGE} {version}")
+    path = Path(usr) / DOC_DIR / "copyright"
+    lines = path.read_text(encoding="utf-8").splitlines()
+    h.check(lines[:2] == ["Format: https://www.debian.org/doc/packaging-manuals/"
+                          "copyright-format/1.0/", f"Upstream-Name: {PACKAGE}"],
+            f"{path} begins {lines[:2]}")
+
+
+def check_tree(usr, version, source_root=h.SOURCE_ROOT):
     """Every program of the tree under usr: executable, with its entry and its
-    icon, which equals the bitmap the program carries."""
+    icon, which equals the bitmap the program carries; and the package's
+    documents."""
+    check_doc(usr, version)
     for program in PROGRAMS:
         binary = Path(usr) / "bin" / program_name(program)
         h.check(binary.read_bytes()[:4] == b"\x7fELF" and binary.stat().st_mode & 0o111,

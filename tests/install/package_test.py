@@ -1,13 +1,17 @@
 """The Debian package of a Release build: made by CPack, its control data and
-file list checked, then installed with apt into a throwaway copy of /usr, /etc
-and /var (overlays in a mount namespace of the test's own, so the machine's
-own system stays as it was), and every installed program started from its
+file list checked, lintian finding no error in it, then installed with apt
+into a throwaway copy of /usr, /etc and /var (overlays in a mount namespace of
+the test's own, so the machine's own system stays as it was). The package as
+the sources with one commit more make it (its version from that commit, one
+letter of a menu name changed) then goes in over it with the same command and
+must replace the installed files. Every installed program is started from its
 desktop entry's command on an Xvfb in a private network namespace, with the
 source tree and the build hidden: each shows its window with its menu icon and
 sends.
-    package_test.py CPACK BUILD_DIR VERSION
+    package_test.py CPACK CMAKE BUILD_DIR VERSION
 """
 
+import hashlib
 import os
 import re
 import shutil
@@ -20,7 +24,7 @@ from pathlib import Path
 import installtree as t
 
 h = t.h
-PACKAGE = "uecs-nodes"
+PACKAGE = t.PACKAGE
 # Loaded by the programs without being linked, so no shlibdeps can see it.
 BY_HAND = {"fonts-ipafont-gothic"}
 RECOMMENDS = "qt6-translations-l10n"
@@ -71,6 +75,57 @@ def check_control(deb, version, usr):
     h.check(not unversioned, f"Depends without the version the symbols need: {unversioned}")
     h.check(control(deb, "Recommends") == RECOMMENDS,
             f"Recommends {control(deb, 'Recommends')!r}")
+    lines = f"Description: {control(deb, 'Description')}".splitlines()
+    wide = [line for line in lines if len(line) > 80]
+    h.check(len(lines) > 1 and not wide,
+            f"Description of {len(lines)} lines, wider than 80 columns: {wide}")
+
+
+def check_lintian(deb, env):
+    """No error by Debian's rules; warnings and notes are printed."""
+    done = subprocess.run(["lintian", "--fail-on", "error", "--no-tag-display-limit", str(deb)],
+                          capture_output=True, text=True, env=env)
+    tags = [line for line in done.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
+    errors = [line for line in tags if line.startswith("E: ")]
+    h.check(done.returncode == 0 and not errors,
+            f"lintian: rc {done.returncode}: {errors or done.stdout + done.stderr}")
+    for line in tags:
+        print(f"lintian {line}")
+
+
+# The menu name that the sources with one commit more spell differently.
+RENAMED = ("airtemp", "UECS air-temperature Node")
+
+
+def later_package(deb, cmake, tmp, env):
+    """The package that the sources with one commit more would make: the
+    version the build gives a clone of the source tree with an empty commit
+    added, and a menu name changed by one letter."""
+    clone = tmp / "later-sources"
+    t.run(["git", "-c", f"safe.directory={h.SOURCE_ROOT}", "clone", "-q", str(h.SOURCE_ROOT),
+           str(clone)], env=env)
+    t.run(["git", "-C", str(clone), "commit", "-q", "--allow-empty", "-m", "one more"], env=env)
+    version = t.package_version(cmake, clone, control(deb, "Version").split("+")[0], env)
+    root = tmp / "later-deb"
+    t.run(["dpkg-deb", "-R", str(deb), str(root)])
+    meta = root / "DEBIAN/control"
+    meta.write_text(re.sub(r"^Version: .*$", f"Version: {version}", meta.read_text(), flags=re.M))
+    program, name = RENAMED
+    entry = f"usr/share/applications/{t.program_name(program)}.desktop"
+    text = (root / entry).read_text(encoding="utf-8")
+    old = f"Name={t.PROGRAMS[program]}\n"
+    h.check(old in text, f"{entry} has no {old!r}")
+    (root / entry).write_text(text.replace(old, f"Name={name}\n"), encoding="utf-8")
+    sums = root / "DEBIAN/md5sums"
+    text, count = re.subn(rf"^\S+(  {re.escape(entry)})$",
+                          lambda m: hashlib.md5((root / entry).read_bytes()).hexdigest()
+                          + m.group(1), sums.read_text(), flags=re.M)
+    h.check(count == 1, f"DEBIAN/md5sums has {count} lines for {entry}")
+    sums.write_text(text)
+    later = tmp / "later" / deb.name.replace(control(deb, "Version"), version)
+    later.parent.mkdir()
+    t.run(["dpkg-deb", "--root-owner-group", "-b", str(root), str(later)])
+    return later
 
 
 def package_entries(deb):
@@ -83,10 +138,11 @@ def package_entries(deb):
     return entries
 
 
-def outer(cpack, build, version):
+def outer(cpack, cmake, build, version):
     with tempfile.TemporaryDirectory() as tmp:
         tmp = Path(tmp)
         tmp.chmod(0o755)  # apt hands the file to its unprivileged fetcher
+        env = t.own_env(tmp)
         t.run([cpack, "-G", "DEB", "--config", str(Path(build) / "CPackConfig.cmake"),
                "-B", str(tmp / "out")])
         debs = list((tmp / "out").glob("*.deb"))
@@ -97,12 +153,15 @@ def outer(cpack, build, version):
                 f"package file {deb.name}")
         t.check_same_entries(package_entries(deb), f"dpkg-deb -c {deb.name}")
         t.run(["dpkg-deb", "-x", str(deb), str(tmp / "root")])
-        t.check_tree(tmp / "root/usr")
+        t.check_tree(tmp / "root/usr", version)
         check_control(deb, version, tmp / "root/usr")
         print(f"{deb.name}: {control(deb, 'Depends')}")
+        check_lintian(deb, env)
+        later = later_package(deb, cmake, tmp, env)
+        t.run(["dpkg-deb", "-x", str(later), str(tmp / "later-root")])
         done = subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable,
                                str(Path(__file__).resolve()), "--inner", str(tmp), str(deb),
-                               str(Path(build).resolve())])
+                               str(later), str(Path(build).resolve())], env=env)
         h.check(done.returncode == 0, "the installed package failed")
 
 
@@ -131,16 +190,36 @@ def hide(folder):
 
 
 def apt_install(deb):
+    """apt-get install ./deb, as the README has it; the package's version is
+    then the installed one."""
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    out = t.run(["apt-get", "install", "-y", "-q", "-o", "Dpkg::Use-Pty=0", str(deb)], env=env)
+    summary = re.findall(r"^\d+ upgraded, .*$", out.decode(errors="replace"), re.M)
+    print(f"apt-get install {deb.name}: {summary}")
+    status = t.run(["dpkg-query", "-W", "-f", "${Status} ${Version}", PACKAGE]).decode()
+    version = control(deb, "Version")
+    h.check(status == f"install ok installed {version}",
+            f"{PACKAGE} after apt-get install {deb.name}: {status!r}, not {version} installed")
+
+
+def install_fresh(deb):
     # A package of this name already on the machine goes, in the overlay only.
     if subprocess.run(["dpkg-query", "-W", PACKAGE], capture_output=True).returncode == 0:
         t.run(["dpkg", "--purge", PACKAGE])
     for program in t.PROGRAMS:
         h.check(shutil.which(t.program_name(program)) is None,
                 f"{t.program_name(program)} is there before the package is installed")
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    t.run(["apt-get", "install", "-y", "-q", "-o", "Dpkg::Use-Pty=0", str(deb)], env=env)
-    status = t.run(["dpkg-query", "-W", "-f", "${Status}", PACKAGE]).decode()
-    h.check(status == "install ok installed", f"{PACKAGE} after apt-get install: {status!r}")
+    apt_install(deb)
+
+
+def check_installed(root):
+    """Every file of the package extracted under root is installed as it is
+    there."""
+    files = [p for p in root.rglob("*") if p.is_file()]
+    h.check(files, f"nothing under {root}")
+    stale = [str(p.relative_to(root)) for p in files
+             if (Path("/") / p.relative_to(root)).read_bytes() != p.read_bytes()]
+    h.check(not stale, f"installed files that are not the newer package's: {stale}")
 
 
 def window_icon(env, window):
@@ -196,7 +275,7 @@ def start_from_entry(program, form, display, receiver, rundir):
     print(f"{program}: started from its menu entry, sent {got[0][1].decode()}")
 
 
-def inner(tmp, deb, build):
+def inner(tmp, deb, later, build):
     h.require_isolated("package test: ")
     # Read before the source tree goes out of sight: the installed programs
     # must do without it.
@@ -205,7 +284,9 @@ def inner(tmp, deb, build):
     hide(h.SOURCE_ROOT)
     if not build.is_relative_to(h.SOURCE_ROOT):
         hide(build)
-    apt_install(deb)
+    install_fresh(deb)
+    apt_install(later)
+    check_installed(tmp / "later-root")
     rundir = tmp / "run"
     rundir.mkdir(mode=0o700)
     display = h.Display()
@@ -220,11 +301,12 @@ def inner(tmp, deb, build):
 
 def main():
     if sys.argv[1:2] == ["--inner"]:
-        inner(Path(sys.argv[2]), Path(sys.argv[3]), Path(sys.argv[4]))
+        inner(*map(Path, sys.argv[2:6]))
         return
     h.isolate(__file__, "NODES_PACKAGE_TEST_NETNS", "package test: ")
-    outer(*sys.argv[1:4])
-    print(f"{PACKAGE}: made, installed with apt, five programs started from their entries")
+    outer(*sys.argv[1:5])
+    print(f"{PACKAGE}: made, installed with apt, replaced by the next commit's, five programs "
+          "started from their entries")
 
 
 if __name__ == "__main__":
