@@ -4,11 +4,13 @@ xdotool on that window at the places the form gives, and a UDP receiver on the
 nodes' port. Only the standard library.
 """
 
+import atexit
 import ctypes
 import ctypes.util
 import dataclasses
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -54,6 +56,24 @@ def isolate(script, mark, prefix=""):
         if done.returncode != 0:
             sys.exit(f"{prefix}{' '.join(command)}: {done.stderr.strip()}")
     require_isolated(prefix)
+    use_own_home()
+
+
+# Where the programs and tools keep what they save: folders of the script's
+# own, so that nothing goes into the home of whoever runs it.
+HOME_FOLDERS = {"HOME": "home", "XDG_CONFIG_HOME": "config", "XDG_CACHE_HOME": "cache",
+                "XDG_DATA_HOME": "data", "XDG_STATE_HOME": "state", "XDG_RUNTIME_DIR": "runtime"}
+
+
+def use_own_home():
+    """A new folder with HOME and the XDG folders inside, set in this
+    process's environment for all it starts, removed when it ends."""
+    root = tempfile.mkdtemp(prefix="node-test-home-")
+    atexit.register(shutil.rmtree, root, ignore_errors=True)
+    for variable, folder in HOME_FOLDERS.items():
+        path = os.path.join(root, folder)
+        os.mkdir(path, 0o700)
+        os.environ[variable] = path
 
 
 def require_isolated(prefix=""):
