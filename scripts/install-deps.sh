@@ -9,7 +9,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     fonts-ipafont-gothic locales
     xvfb xauth xdotool x11-utils imagemagick
-    iproute2 python3 procps valgrind libx11-dev
+    iproute2 python3 procps valgrind libx11-dev libxdamage1
     dpkg-dev file desktop-file-utils git lintian
 )
 locales=(de_DE.UTF-8 ja_JP.UTF-8)

@@ -168,6 +168,19 @@ def clipboard_text(display_name, timeout=5.0):
         x11.XCloseDisplay(dpy)
 
 
+def copied_text(display_name, timeout=10.0):
+    """The text of the display's CLIPBOARD once the program has taken a copy
+    in: the keys that copy reach it in their own time."""
+    end_at = time.monotonic() + timeout
+    while True:
+        try:
+            return clipboard_text(display_name)
+        except Failure:
+            if time.monotonic() > end_at:
+                raise
+            time.sleep(0.05)
+
+
 def test_program(name, binary, lan, display):
     program = node_e2e.PROGRAMS[name]
     form = harness.read_form(harness.form_path(name))
@@ -181,7 +194,7 @@ def test_program(name, binary, lan, display):
             window = harness.find_window(env, program.caption, process)
             harness.click(env, window, *harness.control_point(form, "EditIP"))
             harness.xdotool(env, "key", "--clearmodifiers", "ctrl+a", "ctrl+c")
-            shown = clipboard_text(display.name)
+            shown = copied_text(display.name)
             check(shown == NODE_ADDRESS, f"EditIP shows {shown!r}, expected {NODE_ADDRESS!r}")
             interval, start = harness.start_clicks(form)
             harness.click(env, window, *interval)

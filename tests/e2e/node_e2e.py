@@ -30,7 +30,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(SOURCE_ROOT / "tests" / "support"))
 from nodeharness import (  # noqa: E402
     Display, Failure, Receiver, Window, check, form_path, isolate, program_env, read_form,
-    require_isolated)
+    require_isolated, wait_until)
 
 INTERVAL = 1.0  # "1秒"
 # Seconds the first send may come late for the click to reach the program.
@@ -40,6 +40,8 @@ TOLERANCE = 0.3
 # and 53 ms at 19 (five programs at once beside busy loops).
 GRID_TOLERANCE = 0.08
 QUIET = 1.5  # seconds without a datagram that show that sending has ended
+# Seconds a datagram sent before sending ended may take to reach the receiver.
+IN_FLIGHT = 0.25
 TYPED_IP = "192.168.10.20"
 ISOLATED_MARK = "NODE_E2E_HOST_NETNS"
 
@@ -158,6 +160,7 @@ class Node(Window):
         return self.log.read().decode(errors="replace")
 
     def kill(self):
+        self.close_screen()
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -267,21 +270,28 @@ class Run:
         check_on_grid([moment for moment, _, _ in got[:want]], self.start_time)
         self.checked = want
 
-    def expect_quiet(self):
-        time.sleep(QUIET)
-        extra = self.receiver.since(self.first + self.checked)
-        check(not extra, f"datagrams after sending ended: {[d for _, d, _ in extra]}")
+    def expect_quiet(self, ended):
+        """No datagram once sending ended at the moment given, which is when
+        the test saw it end: the ticks before may have sent after the last
+        datagram checked, and one of them may still be on its way."""
+        time.sleep(max(0.0, ended + QUIET - time.monotonic()))
+        extra = [d for moment, d, _ in self.receiver.since(self.first + self.checked)
+                 if moment > ended + IN_FLIGHT]
+        check(not extra, f"datagrams after sending ended: {extra}")
 
     def stop_and_close(self):
         self.node.click("ButtonStop")
         self.node.wait_caption(self.program.caption + STOPPED)
-        self.expect_quiet()
+        self.expect_quiet(time.monotonic())
         self.close()
 
     def close(self):
+        """Closes the window; returns the moment the program was seen ended."""
         self.node.request_close()
         rc = self.node.wait_exit()
+        ended = time.monotonic()
         check(rc == 0, f"exit code {rc}")
+        return ended
 
     def finish(self):
         output = self.node.output()
@@ -313,7 +323,7 @@ def case_mode_change(r):
     r.expect(r.program.random_first, ip)
     r.node.click("RadioFile")  # file mode while sending stops
     r.node.wait_caption(r.program.caption + STOPPED)
-    r.expect_quiet()
+    r.expect_quiet(time.monotonic())
     r.close()
 
 
@@ -334,13 +344,10 @@ def case_close_while_sending(r):
     r.node.click_item("RadioGroup1", 0)
     r.start()
     r.expect(r.program.defaults[:2], host_address())
-    r.close()
-    r.expect_quiet()
+    r.expect_quiet(r.close())
 
 
 LOG_SENDS = 18
-# Seconds after a tick at which the screen is read, clear of the next tick.
-SETTLED = 0.3
 
 
 def without_route():
@@ -355,8 +362,12 @@ def with_route():
     check(done.returncode == 0, f"ip route add default dev lo: {done.stderr.strip()}")
 
 
-def sleep_until(moment):
-    time.sleep(max(0.0, moment - time.monotonic()))
+def sends_without_route():
+    """The datagrams of this namespace that found no route (the kernel's
+    ipOutNoRoutes): without a route, a tick's send."""
+    lines = [line.split() for line in Path("/proc/net/snmp").read_text().splitlines()
+             if line.startswith("Ip:")]
+    return int(lines[1][lines[0].index("OutNoRoutes")])
 
 
 def case_log_on_screen(r):
@@ -364,21 +375,32 @@ def case_log_on_screen(r):
     screen keeps of it is what a fresh paint of the window shows."""
     r.node.click_item("RadioGroup1", 0)
     r.start()
-    got = r.receiver.wait_for(r.first + LOG_SENDS, INTERVAL * LOG_SENDS + 3)[r.first:]
-    check(len(got) >= LOG_SENDS, f"{len(got)} datagrams, expected {LOG_SENDS}")
-    last = got[LOG_SENDS - 1][0]
-    sleep_until(last + SETTLED)
-    r.node.expect_as_painted_afresh("Memo1", f"after {LOG_SENDS} sends")
+    # The last of the sends is the tick whose screen is compared first.
+    before = LOG_SENDS - 1
+    got = r.receiver.wait_for(r.first + before, INTERVAL * before + 3)[r.first:]
+    check(len(got) >= before, f"{len(got)} datagrams, expected {before}")
+    r.node.expect_as_painted_afresh("Memo1", f"after {LOG_SENDS} sends", r.receiver.count)
     without_route()
     try:
         # Each tick now logs its line and "送信失敗".
-        sleep_until(last + INTERVAL * LOG_SENDS + SETTLED)
-        r.node.expect_as_painted_afresh("Memo1", f"after {LOG_SENDS} sends without a route")
+        failed = sends_without_route()
+        wait_until(lambda: sends_without_route() > failed, INTERVAL + 3, "no send failed")
+        routed = r.receiver.count()  # what was sent with the route is in by now
+        wait_until(lambda: sends_without_route() >= failed + before, INTERVAL * before + 3,
+                   f"fewer than {before} sends failed without a route")
+        r.node.expect_as_painted_afresh("Memo1", f"after {LOG_SENDS} sends without a route",
+                                        sends_without_route)
+        r.checked = len(r.receiver.since(r.first))
+        check(r.first + r.checked == routed,
+              f"{r.first + r.checked - routed} datagrams came without a route")
+        # Stopped before the route comes back: a tick now would be sent.
+        r.node.click("ButtonStop")
+        r.node.wait_caption(r.program.caption + STOPPED)
+        stopped = time.monotonic()
     finally:
         with_route()
-    r.checked = len(r.receiver.since(r.first))
-    check(r.checked == LOG_SENDS, f"{r.checked} datagrams, expected {LOG_SENDS}")
-    r.stop_and_close()
+    r.expect_quiet(stopped)
+    r.close()
 
 
 CASES = [

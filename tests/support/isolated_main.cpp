@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "netns.h"
+#include "own_home.h"
 
 namespace {
 
@@ -17,6 +19,12 @@ bool OnlyListing(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string home = testsupport::UseOwnHome();
+    if (!home.empty()) {
+        std::fprintf(stderr, "%s: no folders of its own (%s); no test was run\n", argv[0],
+                     home.c_str());
+        return 1;
+    }
     testsupport::IsolateNetwork();
     if (!testsupport::NetworkIsolated() && !OnlyListing(argc, argv)) {
         // Never fall back to the host's network: the tests broadcast.

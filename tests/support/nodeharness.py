@@ -4,11 +4,14 @@ xdotool on that window at the places the form gives, and a UDP receiver on the
 nodes' port. Only the standard library.
 """
 
+import atexit
 import ctypes
 import ctypes.util
 import dataclasses
 import os
 import re
+import select
+import shutil
 import socket
 import subprocess
 import sys
@@ -54,6 +57,24 @@ def isolate(script, mark, prefix=""):
         if done.returncode != 0:
             sys.exit(f"{prefix}{' '.join(command)}: {done.stderr.strip()}")
     require_isolated(prefix)
+    use_own_home()
+
+
+# Where the programs and tools keep what they save: folders of the script's
+# own, so that nothing goes into the home of whoever runs it.
+HOME_FOLDERS = {"HOME": "home", "XDG_CONFIG_HOME": "config", "XDG_CACHE_HOME": "cache",
+                "XDG_DATA_HOME": "data", "XDG_STATE_HOME": "state", "XDG_RUNTIME_DIR": "runtime"}
+
+
+def use_own_home():
+    """A new folder with HOME and the XDG folders inside, set in this
+    process's environment for all it starts, removed when it ends."""
+    root = tempfile.mkdtemp(prefix="node-test-home-")
+    atexit.register(shutil.rmtree, root, ignore_errors=True)
+    for variable, folder in HOME_FOLDERS.items():
+        path = os.path.join(root, folder)
+        os.mkdir(path, 0o700)
+        os.environ[variable] = path
 
 
 def require_isolated(prefix=""):
@@ -479,6 +500,171 @@ def send_close_request(display_name, window):
         x11.XCloseDisplay(dpy)
 
 
+def wait_until(condition, timeout, message):
+    end_at = time.monotonic() + timeout
+    while not condition():
+        check(time.monotonic() < end_at, message)
+        time.sleep(0.01)
+
+
+class _Rect(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+
+
+class _DamageNotify(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong),
+                ("damage", ctypes.c_ulong), ("level", ctypes.c_int), ("more", ctypes.c_int),
+                ("timestamp", ctypes.c_ulong), ("area", _Rect), ("geometry", _Rect)]
+
+
+class _AnyEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("damage", _DamageNotify), ("pad", ctypes.c_long * 24)]
+
+
+class _Image(ctypes.Structure):  # the leading fields of an XImage
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_x_error = _ERROR_HANDLER(lambda display, error: 0)
+
+
+class WindowScreen:
+    """One window on the X server over a connection of our own: its pixels as
+    the server holds them, and the areas of it that the server reports drawn
+    (the DAMAGE extension), in the order the server did both."""
+
+    # Seconds a drawing may be spread over: a paint is flushed at once.
+    DRAWING_GAP = 0.05
+
+    def __init__(self, display_name, window):
+        x11 = self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        damage = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XCloseDisplay", "XPending", "XConnectionNumber"):
+            getattr(x11, name).argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_AnyEvent)]
+        x11.XGetImage.restype = ctypes.POINTER(_Image)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.POINTER(_Image)]
+        x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint,
+                                      ctypes.c_uint]
+        x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + \
+            [ctypes.POINTER(ctypes.c_ulong)] + [ctypes.POINTER(ctypes.c_int)] * 2 + \
+            [ctypes.POINTER(ctypes.c_uint)] * 4
+        damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                 ctypes.POINTER(ctypes.c_int)]
+        damage.XDamageCreate.restype = ctypes.c_ulong
+        damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        # An error (the window gone with its program) fails the request that
+        # caused it, where Xlib's own handler would end this process.
+        x11.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+        x11.XSetErrorHandler(_ignore_x_error)
+        self.window = window
+        self.dpy = x11.XOpenDisplay(display_name.encode())
+        check(self.dpy, f"cannot open display {display_name}")
+        base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not damage.XDamageQueryExtension(self.dpy, ctypes.byref(base), ctypes.byref(error_base)):
+            self.close()
+            raise Failure(f"the X server of {display_name} reports no drawing (no DAMAGE)")
+        self.damage_event = base.value  # XDamageNotify
+        damage.XDamageCreate(self.dpy, window, 0)  # every area drawn, one event each
+        x11.XSync(self.dpy, 0)
+        self.drawn = []  # areas reported and not yet taken: (x, y, width, height)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def _read(self, timeout=0.0):
+        """Reads what the server has reported, waiting up to timeout for the
+        first report. Returns whether anything was drawn."""
+        before = len(self.drawn)
+        if timeout > 0 and not self.x11.XPending(self.dpy):
+            select.select([self.x11.XConnectionNumber(self.dpy)], [], [], timeout)
+        event = _AnyEvent()
+        while self.x11.XPending(self.dpy):
+            self.x11.XNextEvent(self.dpy, ctypes.byref(event))
+            if event.type == self.damage_event:
+                a = event.damage.area
+                self.drawn.append((a.x, a.y, a.width, a.height))
+        return len(self.drawn) > before
+
+    def take_drawn(self, rect=None):
+        """Whether anything was drawn (into rect) since the last take, up to
+        this moment of the server's."""
+        self.x11.XSync(self.dpy, 0)
+        self._read()
+        drawn, self.drawn = self.drawn, []
+        return any(rect is None or _overlap(area, rect) for area in drawn)
+
+    def wait_drawn(self, rect, message, whole=False, timeout=5.0):
+        """Waits until the server reports rect drawn (in whole or part) since
+        the last take, and then until that drawing has ended."""
+        def hit(area):
+            return _covers(area, rect) if whole else _overlap(area, rect)
+        end_at = time.monotonic() + timeout
+        while not any(hit(area) for area in self.drawn):
+            left = end_at - time.monotonic()
+            check(left > 0, message)
+            self._read(min(left, 0.1))
+        while self._read(self.DRAWING_GAP):
+            pass
+        self.drawn = []
+
+    def pixels(self, rect):
+        """The pixels of rect of the window, a row after another, 4 bytes each."""
+        x, y, w, h = rect
+        image = self.x11.XGetImage(self.dpy, self.window, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        check(image, f"no image of {w} x {h} at {x}, {y} of the window")
+        try:
+            got = image.contents
+            check(got.bits_per_pixel == 32, f"{got.bits_per_pixel} bits a pixel")
+            rows = ctypes.string_at(got.data, got.bytes_per_line * h)
+            return b"".join(rows[r * got.bytes_per_line:r * got.bytes_per_line + w * 4]
+                            for r in range(h))
+        finally:
+            self.x11.XDestroyImage(image)
+
+    @staticmethod
+    def differing(one, other):
+        """How many pixels of two captures of one area differ in colour."""
+        check(len(one) == len(other), "the captures differ in size")
+        a, b = memoryview(one).cast("I"), memoryview(other).cast("I")
+        return sum(1 for p, q in zip(a, b) if (p ^ q) & 0xFFFFFF)
+
+    def size(self):
+        root, at = ctypes.c_ulong(), [ctypes.c_int() for _ in range(2)]
+        extent = [ctypes.c_uint() for _ in range(4)]
+        check(self.x11.XGetGeometry(self.dpy, self.window, ctypes.byref(root),
+                                    *(ctypes.byref(v) for v in at + extent)),
+              "the window has no geometry")
+        return extent[0].value, extent[1].value
+
+    def resize(self, width, height):
+        self.x11.XResizeWindow(self.dpy, self.window, width, height)
+        self.x11.XSync(self.dpy, 0)
+
+
+def _overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def _covers(a, b):
+    return a[0] <= b[0] and a[1] <= b[1] and a[0] + a[2] >= b[0] + b[2] and \
+        a[1] + a[3] >= b[1] + b[3]
+
+
 class Window:
     """A running program's window, worked as an operator works it: clicks
     and typing at the places its form description gives, and close requests.
@@ -487,6 +673,7 @@ class Window:
 
     def __init__(self, env, display_name, process, caption, form):
         self.env, self.display_name, self.process, self.form = env, display_name, process, form
+        self._screen = None
         self.window = find_window(env, caption, process)
         self.geometry = window_geometry(env, self.window)
         right, bottom = client_extent(form)
@@ -529,32 +716,55 @@ class Window:
     def request_close(self):
         send_close_request(self.display_name, self.window)
 
+    def screen(self):
+        """The connection that reads this window's pixels, opened at first use."""
+        if self._screen is None:
+            self._screen = WindowScreen(self.display_name, self.window)
+        return self._screen
+
+    def close_screen(self):
+        if self._screen is not None:
+            self._screen.close()
+            self._screen = None
+
     def pixels(self, name):
-        """The control's pixels as the X server holds them, 8-bit RGB."""
+        """The control's pixels as the X server holds them now."""
         check(self.process.poll() is None, "the program has ended")
-        x, y, w, h = self.control(name).rect()
-        done = subprocess.run(
-            ["import", "-window", str(self.window), "-crop", f"{w}x{h}+{x}+{y}", "+repage",
-             "-depth", "8", "rgb:-"],
-            env=self.env, capture_output=True, timeout=20)
-        check(done.returncode == 0, f"import: {done.stderr.decode(errors='replace').strip()}")
-        check(len(done.stdout) == w * h * 3,
-              f"import gave {len(done.stdout)} bytes for {w} x {h} pixels")
-        return done.stdout
+        return self.screen().pixels(self.control(name).rect())
 
-    def repaint_whole(self):
-        """The window painted afresh, as a resize by a pixel and back makes it."""
-        geometry = window_geometry(self.env, self.window)
-        width, height = geometry["WIDTH"], geometry["HEIGHT"]
-        xdotool(self.env, "windowsize", "--sync", str(self.window), str(width + 1), str(height))
-        xdotool(self.env, "windowsize", "--sync", str(self.window), str(width), str(height))
-        time.sleep(0.2)
+    def expect_as_painted_afresh(self, name, when, ticks, attempts=5, tick_timeout=3.0):
+        """What the screen shows of the control after a tick is what a fresh
+        paint of the window shows there. ticks() counts the program's ticks;
+        every tick draws into the control. A tick that came between the two
+        captures makes them differ for a reason of its own: that comparison is
+        dropped and made again after the next tick."""
+        screen, rect = self.screen(), self.control(name).rect()
+        for _ in range(attempts):
+            screen.take_drawn()
+            count = ticks()
+            wait_until(lambda: ticks() > count, tick_timeout, f"{when}: no tick came")
+            count = ticks()
+            screen.wait_drawn(rect, f"{when}: the tick drew nothing into {name}")
+            shown = self.pixels(name)
+            if screen.take_drawn(rect):
+                continue  # still drawing the tick
+            fresh = self._painted_afresh(name, when)
+            if ticks() != count:
+                continue
+            differing = screen.differing(shown, fresh)
+            check(differing == 0, f"{when}: {differing} pixels of {name} differ from a fresh paint")
+            return
+        raise Failure(f"{when}: in {attempts} tries, a tick or its drawing came between the "
+                      f"captures of {name} every time")
 
-    def expect_as_painted_afresh(self, name, when):
-        """What the screen shows of the control is what a fresh paint of the
-        window shows there."""
-        shown = self.pixels(name)
-        self.repaint_whole()
-        fresh = self.pixels(name)
-        differing = sum(1 for i in range(0, len(shown), 3) if shown[i:i + 3] != fresh[i:i + 3])
-        check(differing == 0, f"{when}: {differing} pixels of {name} differ from a fresh paint")
+    def _painted_afresh(self, name, when):
+        """The control's pixels once the whole window has been painted afresh,
+        as a resize by a pixel and back makes it. Each resize is waited out in
+        its paint: two at once may leave the window as it was."""
+        screen, rect = self.screen(), self.control(name).rect()
+        width, height = screen.size()
+        for size in ((width + 1, height), (width, height)):
+            screen.take_drawn()
+            screen.resize(*size)
+            screen.wait_drawn(rect, f"{when}: the window was not painted afresh", whole=True)
+        return self.pixels(name)

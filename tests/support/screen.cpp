@@ -83,7 +83,10 @@ void RunEvents(int milliseconds) {
 }
 
 QImage ScreenPixels(QWidget* widget) {
-    RunEvents(60);  // the pending screen updates go out
+    // What the server sent so far (an expose, a map) is handled first, and
+    // the paints it asks for go out.
+    QGuiApplication::sync();
+    RunEvents(60);
     QWidget* window = widget->window();
     const QPoint at = widget->mapTo(window, QPoint(0, 0));
     return window->screen()
