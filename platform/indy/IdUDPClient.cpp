@@ -200,10 +200,14 @@ const std::vector<unsigned>& TIdUDPClient::BroadcastInterfaces() {
     const auto listed = lister_.Read();
     // A list that cannot be had whole now (changing too fast, or no answer)
     // leaves the last whole one standing until the next send reads again:
-    // the networks it names are most likely all still there.
-    current_ = listed.has_value();
-    if (!listed) return interfaces_;
-    interfaces_ = OnePerNetwork(*listed);
+    // the networks it names are most likely all still there. Where none was
+    // ever whole, one that changed while it was read names more of them than
+    // the routes would reach.
+    current_ = listed && listed->whole;
+    if (!listed || (!listed->whole && everWhole_)) return interfaces_;
+    interfaces_ = OnePerNetwork(listed->addresses);
+    if (!listed->whole) return interfaces_;
+    everWhole_ = true;
     for (auto entry = interfaceSockets_.begin(); entry != interfaceSockets_.end();) {
         if (std::find(interfaces_.begin(), interfaces_.end(), entry->first) != interfaces_.end()) {
             ++entry;

@@ -84,6 +84,7 @@ private:
     sockets::InterfaceLister lister_;
     std::vector<unsigned> interfaces_;
     bool current_ = false;
+    bool everWhole_ = false;
 };
 
 }  // namespace indy

@@ -32,12 +32,21 @@ T Load(Bytes bytes) {
 // What one datagram of a dump's answer meant for the dump.
 enum class Answer { More, Done, Interrupted, Failed };
 
+// Of two dumps' answers, what they give together.
+Answer Both(Answer a, Answer b) {
+    if (a == Answer::Failed || b == Answer::Failed) return Answer::Failed;
+    return a == Answer::Done ? b : a;
+}
+
 // Every length in the answer is held against the bytes that really came, so
 // that no reply, however made, is read past its end; the padding after the
 // last message or attribute may be missing.
+// `changed` is set when the kernel saw the table change under the dump, so
+// that what came may miss entries or hold gone ones; it is read on to its
+// end all the same.
 template <typename Take>
 Answer Walk(Bytes datagram, const sockaddr_nl& sender, std::uint32_t portId, std::uint32_t sequence,
-            std::uint16_t reply, std::size_t bodySize, Take take) {
+            std::uint16_t reply, std::size_t bodySize, bool& changed, Take take) {
     if (sender.nl_family != AF_NETLINK || sender.nl_pid != 0 || datagram.empty())
         return Answer::Failed;
     while (!datagram.empty()) {
@@ -46,9 +55,7 @@ Answer Walk(Bytes datagram, const sockaddr_nl& sender, std::uint32_t portId, std
         if (header.nlmsg_len < NLMSG_HDRLEN || header.nlmsg_len > datagram.size())
             return Answer::Failed;
         if (header.nlmsg_seq != sequence || header.nlmsg_pid != portId) return Answer::Failed;
-        // The kernel saw the table change under the dump: what came so far
-        // may miss entries or hold gone ones.
-        if ((header.nlmsg_flags & NLM_F_DUMP_INTR) != 0) return Answer::Interrupted;
+        if ((header.nlmsg_flags & NLM_F_DUMP_INTR) != 0) changed = true;
         if (header.nlmsg_type == NLMSG_DONE) return Answer::Done;
         if (header.nlmsg_type == NLMSG_ERROR) return Answer::Failed;
         if (header.nlmsg_type == reply) {
@@ -80,7 +87,8 @@ bool ForEachAttribute(Bytes bytes, Take take) {
 std::atomic<std::uint32_t> g_sequence{0};
 
 // Dumps one table and hands each of its entries (`reply` messages, at least
-// a Body long) to `take`: Done when the dump was had whole.
+// a Body long) to `take`: Done when the dump was had whole, Interrupted when
+// it was had to its end but changed under it.
 template <typename Body, typename Take>
 Answer Dump(RouteChannel& channel, std::uint16_t request, std::uint16_t reply, std::uint8_t family,
             Take take) {
@@ -98,12 +106,14 @@ Answer Dump(RouteChannel& channel, std::uint16_t request, std::uint16_t reply, s
     unsigned char bytes[sizeof message];
     std::memcpy(bytes, &message, sizeof message);
     if (!channel.Send(bytes)) return Answer::Failed;
+    bool changed = false;
     while (true) {
         sockaddr_nl sender{};
         const auto datagram = channel.Receive(sender);
         if (!datagram) return Answer::Failed;
         const Answer answer =
-            Walk(*datagram, sender, channel.PortId(), sequence, reply, sizeof(Body), take);
+            Walk(*datagram, sender, channel.PortId(), sequence, reply, sizeof(Body), changed, take);
+        if (answer == Answer::Done && changed) return Answer::Interrupted;
         if (answer != Answer::More) return answer;
     }
 }
@@ -117,29 +127,31 @@ Answer List(RouteChannel& channel, std::vector<InterfaceAddress>& addresses) {
             flags[static_cast<unsigned>(link.ifi_index)] = link.ifi_flags;
             return true;
         });
-    if (links != Answer::Done) return links;
+    if (links == Answer::Failed) return links;
 
-    return Dump<ifaddrmsg>(channel, RTM_GETADDR, RTM_NEWADDR, AF_INET, [&](Bytes payload) {
-        const auto entry = Load<ifaddrmsg>(payload);
-        if (entry.ifa_family != AF_INET) return true;
-        // IFA_LOCAL is the own end of a point-to-point link, whose
-        // IFA_ADDRESS is the far one.
-        std::optional<std::uint32_t> local, address;
-        const bool whole = ForEachAttribute(
-            payload.subspan(std::min<std::size_t>(NLMSG_ALIGN(sizeof entry), payload.size())),
-            [&](unsigned short type, Bytes value) {
-                if (value.size() != sizeof(std::uint32_t)) return;
-                if (type == IFA_LOCAL) local = Load<std::uint32_t>(value);
-                if (type == IFA_ADDRESS) address = Load<std::uint32_t>(value);
-            });
-        if (!whole || entry.ifa_prefixlen > 32) return false;
-        if (!local) local = address;
-        if (!local) return true;
-        const auto link = flags.find(entry.ifa_index);
-        addresses.push_back({entry.ifa_index, link == flags.end() ? 0u : link->second, *local,
-                             entry.ifa_prefixlen});
-        return true;
-    });
+    const Answer entries =
+        Dump<ifaddrmsg>(channel, RTM_GETADDR, RTM_NEWADDR, AF_INET, [&](Bytes payload) {
+            const auto entry = Load<ifaddrmsg>(payload);
+            if (entry.ifa_family != AF_INET) return true;
+            // IFA_LOCAL is the own end of a point-to-point link, whose
+            // IFA_ADDRESS is the far one.
+            std::optional<std::uint32_t> local, address;
+            const bool whole = ForEachAttribute(
+                payload.subspan(std::min<std::size_t>(NLMSG_ALIGN(sizeof entry), payload.size())),
+                [&](unsigned short type, Bytes value) {
+                    if (value.size() != sizeof(std::uint32_t)) return;
+                    if (type == IFA_LOCAL) local = Load<std::uint32_t>(value);
+                    if (type == IFA_ADDRESS) address = Load<std::uint32_t>(value);
+                });
+            if (!whole || entry.ifa_prefixlen > 32) return false;
+            if (!local) local = address;
+            if (!local) return true;
+            const auto link = flags.find(entry.ifa_index);
+            addresses.push_back({entry.ifa_index, link == flags.end() ? 0u : link->second, *local,
+                                 entry.ifa_prefixlen});
+            return true;
+        });
+    return Both(links, entries);
 }
 
 }  // namespace
@@ -229,33 +241,41 @@ private:
 };
 
 std::optional<std::vector<InterfaceAddress>> InterfaceAddresses() {
-    InterfaceLister lister;
-    return lister.Read();
+    KernelChannel channel;
+    if (!channel.Open()) return std::nullopt;
+    return InterfaceAddresses(channel);
 }
 
 std::optional<std::vector<InterfaceAddress>> InterfaceAddresses(RouteChannel& channel) {
+    auto listing = ReadListing(channel);
+    if (!listing || !listing->whole) return std::nullopt;
+    return std::move(listing->addresses);
+}
+
+std::optional<Listing> ReadListing(RouteChannel& channel) {
     // Changes come in bursts (a cable plugged in, a VPN up); a listing read
     // while one goes on is most often whole the next time.
     constexpr int kAttempts = 4;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::vector<InterfaceAddress> addresses;
-        switch (List(channel, addresses)) {
-            case Answer::Done: return addresses;
+    Listing listing;
+    for (int attempt = 0; attempt < kAttempts && !listing.whole; ++attempt) {
+        listing.addresses.clear();
+        switch (List(channel, listing.addresses)) {
+            case Answer::Done: listing.whole = true; break;
             case Answer::Interrupted: break;
             case Answer::More:
             case Answer::Failed: return std::nullopt;
         }
     }
-    return std::nullopt;
+    return listing;
 }
 
 InterfaceLister::InterfaceLister() = default;
 InterfaceLister::~InterfaceLister() = default;
 
-std::optional<std::vector<InterfaceAddress>> InterfaceLister::Read() {
+std::optional<Listing> InterfaceLister::Read() {
     if (!channel_) channel_ = std::make_unique<KernelChannel>();
     if (!channel_->Open()) return std::nullopt;
-    return InterfaceAddresses(*channel_);
+    return ReadListing(*channel_);
 }
 
 InterfaceWatch::~InterfaceWatch() {

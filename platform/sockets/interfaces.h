@@ -40,6 +40,15 @@ public:
 std::optional<std::vector<InterfaceAddress>> InterfaceAddresses();
 std::optional<std::vector<InterfaceAddress>> InterfaceAddresses(RouteChannel& channel);
 
+// What a listing could have: whole, or, when every reading changed while it
+// was read, the last reading's entries, which may miss some or hold gone
+// ones.
+struct Listing {
+    std::vector<InterfaceAddress> addresses;
+    bool whole = false;
+};
+std::optional<Listing> ReadListing(RouteChannel& channel);
+
 class KernelChannel;
 
 // Lists by one routing socket, made at the first reading and kept: a
@@ -52,7 +61,7 @@ public:
     InterfaceLister(const InterfaceLister&) = delete;
     InterfaceLister& operator=(const InterfaceLister&) = delete;
 
-    std::optional<std::vector<InterfaceAddress>> Read();
+    std::optional<Listing> Read();
 
 private:
     std::unique_ptr<KernelChannel> channel_;

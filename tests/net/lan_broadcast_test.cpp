@@ -499,10 +499,8 @@ TEST(LanBroadcast, EveryLanGetsEveryDatagramWhileAddressesChange) {
     testsupport::AddressStorm storm(lans.node, "storm0", 800);
     testsupport::ScopedNamespace inNode(lans.node);
     indy::TIdUDPClient client(nullptr);
-    client.Broadcast("before", kPort);
     std::uint16_t port = 0;
-    ExpectEachLanGot(lans, {"before"}, port);
-
+    // From the first send on, before any listing was had whole.
     storm.Start();
     // A storm that the machine's load holds back is waited for, up to a
     // point.
@@ -514,6 +512,7 @@ TEST(LanBroadcast, EveryLanGetsEveryDatagramWhileAddressesChange) {
             const auto datagram = lan->receiver->Receive();
             ASSERT_TRUE(datagram) << "a LAN lost a datagram";
             EXPECT_EQ(datagram->bytes, text);
+            if (port == 0) port = datagram->sourcePort;
             EXPECT_EQ(datagram->sourcePort, port);
         }
     }

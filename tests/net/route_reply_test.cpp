@@ -297,7 +297,7 @@ TEST(RouteReply, ListingChangedWhileReadIsReadAgain) {
     std::vector<std::vector<Datagram>> ever;
     for (int n = 0; n < 20; ++n) {
         ever.push_back(kLinks);
-        ever.push_back(changedAddresses);
+        ever.push_back(changedEnd);
     }
     const struct {
         const char* what;
@@ -306,20 +306,26 @@ TEST(RouteReply, ListingChangedWhileReadIsReadAgain) {
     } cases[] = {
         {"the addresses changed, then whole", {kLinks, changedAddresses, kLinks, addresses}, kLan},
         {"only the end marked", {kLinks, changedEnd, kLinks, addresses}, kLan},
-        {"the links changed, then whole", {changedLinks, kLinks, addresses}, kLan},
+        {"the links changed, then whole", {changedLinks, addresses, kLinks, addresses}, kLan},
         {"changed twice, then whole",
-         {kLinks, changedAddresses, changedLinks, kLinks, addresses},
+         {kLinks, changedAddresses, changedLinks, addresses, kLinks, addresses},
          kLan},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Read(c.script), c.listing);
     }
-    // Changing at every reading, it is asked a few times only: the next
-    // send asks again.
+    // Changing at every reading, it is asked a few times only; what the last
+    // reading gave is all there is.
     ScriptedChannel channel(ever);
-    EXPECT_FALSE(sockets::InterfaceAddresses(channel));
+    const auto listing = sockets::ReadListing(channel);
     EXPECT_LE(channel.Requests(), 10u);
+    ASSERT_TRUE(listing);
+    EXPECT_FALSE(listing->whole);
+    ASSERT_EQ(listing->addresses.size(), 1u);
+    EXPECT_EQ(sockets::AddressToText(listing->addresses[0].address), "192.0.2.1");
+    ScriptedChannel again(ever);
+    EXPECT_FALSE(sockets::InterfaceAddresses(again));
 }
 
 }  // namespace
