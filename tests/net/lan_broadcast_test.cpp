@@ -542,8 +542,9 @@ TEST(LanBroadcast, StalledLanLeavesTheRoutedSendFree) {
     for (int n = 0; n < 400; ++n) client.Broadcast(std::string(1400, 'x'), kPort);
     lans.node.Ip("addr flush dev lanA");
     lans.node.Ip("link del lanB");
-    client.Broadcast(kCcm, kPort);
-    EXPECT_EQ(tun.SentTo(kPort, 500ms), std::vector<std::string>{kCcm});
+    const std::vector<std::string> texts = {"one", "two", "three"};
+    for (const std::string& text : texts) client.Broadcast(text, kPort);
+    EXPECT_EQ(tun.SentTo(kPort, 500ms), texts);
 }
 
 // More LANs than descriptors left for them, with the limit only while
@@ -622,18 +623,23 @@ TEST(LanBroadcast, NoSocketOutlivesItsAdapter) {
         Lans lans(2);
         testsupport::ScopedNamespace inNode(lans.node);
         indy::TIdUDPClient client(nullptr);
-        std::uint16_t port = 0;
+        const auto expectGot = [](const PeerLan& lan, const std::string& text) {
+            const auto datagram = lan.receiver->Receive();
+            ASSERT_TRUE(datagram) << text << " lost";
+            EXPECT_EQ(datagram->bytes, text);
+        };
         int open = 0;
         for (int round = 0; round < 10; ++round) {
             SCOPED_TRACE(round);
-            const std::string text = "round " + std::to_string(round);
+            const std::string gone = "B gone " + std::to_string(round);
+            const std::string back = "B back " + std::to_string(round);
             if (removed) {
                 lans.node.Ip("link del lanB");
             } else {
                 lans.node.Ip("link set lanB down");
             }
-            client.Broadcast("B gone", kPort);
-            ExpectGot(*lans.lans[0], {"B gone"}, port);
+            client.Broadcast(gone, kPort);
+            expectGot(*lans.lans[0], gone);
             if (removed) {
                 testsupport::AddVeth({lans.node, "lanB", {"198.51.100.1/24"}},
                                      {lans.lans[1]->peer, "peer0", {"198.51.100.2/24"}});
@@ -641,8 +647,8 @@ TEST(LanBroadcast, NoSocketOutlivesItsAdapter) {
                 lans.node.Ip("link set lanB up");
                 lans.node.WaitInOperation("lanB");
             }
-            client.Broadcast(text, kPort);
-            ExpectEachLanGot(lans, {text}, port);
+            client.Broadcast(back, kPort);
+            for (const auto& lan : lans.lans) expectGot(*lan, back);
             if (round == 0) open = OpenDescriptors();
             EXPECT_EQ(OpenDescriptors(), open);
         }
