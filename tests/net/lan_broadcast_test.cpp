@@ -596,7 +596,9 @@ TEST(LanBroadcast, LansWithASocketKeepEveryDatagramWhenDescriptorsRunOut) {
         expectEachGot(served, text);
     }
 
-    // Fewer LANs left than had a socket: there is room for all again.
+    // Fewer LANs left than had a socket: there is room for all again. What a
+    // LAN got too late to count as served is not taken for what comes next.
+    for (const int n : unserved) lans[n]->receiver->Pending();
     for (const int n : served) node.Ip("link del lan" + std::to_string(n));
     while (unserved.size() > served.size()) {
         node.Ip("link del lan" + std::to_string(unserved.back()));
