@@ -1,6 +1,7 @@
 #include "indy/IdUDPClient.h"
 
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -24,13 +25,34 @@ constexpr const char* kLimitedBroadcast = "255.255.255.255";
     throw EIdSocketError(code);
 }
 
-// How one send ended: 0 when the whole datagram went, else its error, or
-// kShort when the system took only part of it.
+// How one send ended: 0 when the whole datagram went, else its error,
+// kShort when the system took only part of it, or kNoSocket when the
+// interface had no socket to send by.
 constexpr int kShort = -1;
+constexpr int kNoSocket = -2;
 
 [[noreturn]] void Raise(int outcome) {
     if (outcome == kShort) throw EIdNotAllBytesSent();
+    if (outcome == kNoSocket) throw EIdInvalidSocket();
     RaiseSocketError(outcome);
+}
+
+// The node receives nothing: whatever is sent to its port is dropped before
+// it is queued, so that no socket of it ever holds received data. A filter
+// is asked for since the system keeps queueing for a socket shut for
+// reading.
+bool RefuseEverything(int fd) {
+    sock_filter drop[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+    const sock_fprog program{1, drop};
+    return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+bool Bind(int fd, std::uint16_t port) {
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    return bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
 }
 
 int Outcome(ssize_t sent, std::string_view data) {
@@ -148,21 +170,19 @@ void TIdUDPClient::Broadcast(std::string_view data, std::uint16_t port) {
     const int fd = EnsureSocket();
     SetBroadcastOption(fd, -1);
     const sockaddr_in to = Destination(kLimitedBroadcast, port);
-    // Where no interface can be named (none attached, or the list cannot be
+    // Where no interface can be named (none attached, or no list was ever
     // had), the routes decide as for any datagram.
     const std::vector<unsigned>& interfaces = BroadcastInterfaces();
     if (interfaces.empty()) {
         if (const int outcome = SendRouted(fd, to, data); outcome != 0) Raise(outcome);
     } else {
-        // The first send picks the port, by the socket of the interface
-        // that comes first then.
-        if (ownInterface_ == 0 && SharedPort() == 0) ownInterface_ = interfaces.front();
         // Sent once any network has it: one that refuses it does not stop the
         // others. When none has, the first failure tells why.
         bool taken = false;
         int firstFailure = 0;
         for (const unsigned index : interfaces) {
-            const int outcome = SendOn(index, SocketFor(index), to, data);
+            const int socket = SocketFor(index);
+            const int outcome = socket < 0 ? kNoSocket : SendOn(index, socket, to, data);
             if (outcome == 0)
                 taken = true;
             else if (firstFailure == 0)
@@ -174,12 +194,20 @@ void TIdUDPClient::Broadcast(std::string_view data, std::uint16_t port) {
 }
 
 const std::vector<unsigned>& TIdUDPClient::BroadcastInterfaces() {
-    if (!watch_.Changed() && listed_) return interfaces_;
-    const auto listed = sockets::InterfaceAddresses();
-    listed_ = listed.has_value();
-    interfaces_.clear();
-    if (!listed) return interfaces_;
-    interfaces_ = OnePerNetwork(*listed);
+    // Asked before the list is read, so that a change while it is read is
+    // told at the next send.
+    if (!watch_.Changed() && current_) return interfaces_;
+    const auto listed = lister_.Read();
+    // A list that cannot be had whole now (changing too fast, or no answer)
+    // leaves the last whole one standing until the next send reads again:
+    // the networks it names are most likely all still there. Where none was
+    // ever whole, one that changed while it was read names more of them than
+    // the routes would reach.
+    current_ = listed && listed->whole;
+    if (!listed || (!listed->whole && everWhole_)) return interfaces_;
+    interfaces_ = OnePerNetwork(listed->addresses);
+    if (!listed->whole) return interfaces_;
+    everWhole_ = true;
     for (auto entry = interfaceSockets_.begin(); entry != interfaceSockets_.end();) {
         if (std::find(interfaces_.begin(), interfaces_.end(), entry->first) != interfaces_.end()) {
             ++entry;
@@ -191,45 +219,22 @@ const std::vector<unsigned>& TIdUDPClient::BroadcastInterfaces() {
     return interfaces_;
 }
 
-// The interface's own socket on the run's port; the component's socket
-// while the port is not yet picked or another socket cannot have it, so
-// that every datagram leaves from the one port.
+// The interface's own socket on the run's port, -1 while none can be had:
+// that interface then loses its copy rather than send it from another port
+// or by the routed send's socket, and tries again at the next send.
 int TIdUDPClient::SocketFor(unsigned interfaceIndex) {
-    if (interfaceIndex == ownInterface_) return fd_;
     if (const auto known = interfaceSockets_.find(interfaceIndex); known != interfaceSockets_.end())
         return known->second;
-    const std::uint16_t port = SharedPort();
-    if (port == 0) return fd_;
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fd_;
+    if (fd < 0) return -1;
     const int on = 1;
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(port);
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
-        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
-        bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+    if (!RefuseEverything(fd) || setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 || !Bind(fd, port_)) {
         close(fd);
-        return fd_;
+        return -1;
     }
     interfaceSockets_.emplace(interfaceIndex, fd);
     return fd;
-}
-
-// The port the system gave the component's socket at its first send, 0
-// before. Shared only from then on, and only with this user's sockets: the
-// system's pick is a port nobody else holds, and nobody else can join it.
-std::uint16_t TIdUDPClient::SharedPort() {
-    if (port_ != 0 || fd_ < 0) return port_;
-    sockaddr_in own{};
-    socklen_t length = sizeof own;
-    const int on = 1;
-    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &length) != 0 || own.sin_port == 0 ||
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
-        return 0;
-    port_ = ntohs(own.sin_port);
-    return port_;
 }
 
 bool TIdUDPClient::SetProperty(const std::string& name, const vcl::TPropValue& value) {
@@ -250,14 +255,23 @@ void TIdUDPClient::Register() {
     });
 }
 
-// Never bound here: the system picks the source port at the first send and
-// keeps it for the life of the socket.
+// Bound at once to a port the system picks, the run's one source port. It is
+// shared only from then on, and only with this user's sockets: the pick is a
+// port nobody else holds, and nobody else can join it.
 int TIdUDPClient::EnsureSocket() {
     if (fd_ >= 0) return fd_;
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw EIdInvalidSocket();
     try {
         SetBroadcastOption(fd, BroadcastEnabled ? 1 : 0);
+        sockaddr_in own{};
+        socklen_t length = sizeof own;
+        const int on = 1;
+        if (!RefuseEverything(fd) || !Bind(fd, 0) ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) != 0 ||
+            setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+            RaiseSocketError(errno);
+        port_ = ntohs(own.sin_port);
     } catch (...) {
         // A half-made socket is not kept: the next call starts afresh.
         close(fd);

@@ -1,7 +1,7 @@
 // UDP client component: one IPv4 datagram socket, made at first use and kept
 // until the component is destroyed; every broadcast switches the broadcast
-// option on for the send only. Further networks are sent to by sockets of
-// their own on the same port.
+// option on for the send only. The networks are sent to by sockets of their
+// own on the same port.
 #pragma once
 
 #include <cstdint>
@@ -70,20 +70,21 @@ private:
     void SetBroadcastOption(int fd, int value);
     const std::vector<unsigned>& BroadcastInterfaces();
     int SocketFor(unsigned interfaceIndex);
-    std::uint16_t SharedPort();
 
+    // For the routed send alone; its port, picked by the system when it is
+    // made, is the run's one source port.
     int fd_ = -1;
-    // Each interface but the one of the first send has a socket of its own,
-    // bound to the port the system gave fd_, so that a stalled one fills no
-    // send buffer but its own.
     std::uint16_t port_ = 0;
-    unsigned ownInterface_ = 0;
+    // Each interface has a socket of its own on that port, so that a stalled
+    // one fills no send buffer but its own.
     std::map<unsigned, int> interfaceSockets_;
-    // The interfaces to broadcast on, read again only when they changed or
-    // could not be read.
+    // The interfaces to broadcast on, by the last whole listing; read again
+    // when they changed or the last reading was not whole.
     sockets::InterfaceWatch watch_;
+    sockets::InterfaceLister lister_;
     std::vector<unsigned> interfaces_;
-    bool listed_ = false;
+    bool current_ = false;
+    bool everWhole_ = false;
 };
 
 }  // namespace indy

@@ -6,6 +6,7 @@
 #include <linux/netlink.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,9 +35,37 @@ public:
 
 // Every IPv4 address of every interface, in the system's order (that of
 // getifaddrs); nothing when the system cannot be asked or answers with
-// anything but a whole, well-formed listing.
+// anything but a whole, well-formed listing. A listing that changes while
+// it is read is read again at once, a few times.
 std::optional<std::vector<InterfaceAddress>> InterfaceAddresses();
 std::optional<std::vector<InterfaceAddress>> InterfaceAddresses(RouteChannel& channel);
+
+// What a listing could have: whole, or, when every reading changed while it
+// was read, the last reading's entries, which may miss some or hold gone
+// ones.
+struct Listing {
+    std::vector<InterfaceAddress> addresses;
+    bool whole = false;
+};
+std::optional<Listing> ReadListing(RouteChannel& channel);
+
+class KernelChannel;
+
+// Lists by one routing socket, made at the first reading and kept: a
+// listing then needs no descriptor of its own, and works where the process
+// has none to spare.
+class InterfaceLister {
+public:
+    InterfaceLister();
+    ~InterfaceLister();
+    InterfaceLister(const InterfaceLister&) = delete;
+    InterfaceLister& operator=(const InterfaceLister&) = delete;
+
+    std::optional<Listing> Read();
+
+private:
+    std::unique_ptr<KernelChannel> channel_;
+};
 
 // Up and with a working link: an adapter that is down or unplugged is not
 // on any network.

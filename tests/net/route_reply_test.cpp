@@ -134,6 +134,8 @@ public:
         return true;
     }
 
+    std::size_t Requests() const { return requests_; }
+
     std::optional<std::span<const unsigned char>> Receive(sockaddr_nl& sender) override {
         if (pending_.empty()) return std::nullopt;
         const auto& [from, bytes] = pending_.front();
@@ -183,8 +185,8 @@ Message LanAddress() {
 
 using Listing = std::vector<std::string>;
 
-Listing Read(const std::vector<Datagram>& links, const std::vector<Datagram>& addresses) {
-    ScriptedChannel channel({links, addresses});
+Listing Read(std::vector<std::vector<Datagram>> script) {
+    ScriptedChannel channel(std::move(script));
     const auto listed = sockets::InterfaceAddresses(channel);
     if (!listed) return {"failed"};
     Listing lines;
@@ -226,7 +228,7 @@ TEST(RouteReply, WellFormedRepliesList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Read(kLinks, c.addresses), c.listing);
+        EXPECT_EQ(Read({kLinks, c.addresses}), c.listing);
     }
 }
 
@@ -241,8 +243,6 @@ TEST(RouteReply, MalformedOrForeignRepliesFailTheListing) {
     earlierSequence.sequenceChange = -1;
     Message otherPort = LanAddress();
     otherPort.portId = kPortId + 1;
-    Message interrupted = LanAddress();
-    interrupted.flags |= NLM_F_DUMP_INTR;
     Message error{NLMSG_ERROR, Bytes(sizeof(nlmsgerr), 0)};
     const std::size_t whole = NLMSG_HDRLEN + LanAddress().payload.size();
     const Bytes local = Address("192.0.2.1");
@@ -270,7 +270,6 @@ TEST(RouteReply, MalformedOrForeignRepliesFailTheListing) {
         {"a later request's sequence", kLinks, {{{laterSequence, Done()}}}},
         {"an earlier request's sequence", kLinks, {{{earlierSequence, Done()}}}},
         {"another socket's port id", kLinks, {{{otherPort, Done()}}}},
-        {"a dump changed while it was read", kLinks, {{{interrupted, Done()}}}},
         {"an error in place of the dump", kLinks, {{{error}}}},
         {"no end", kLinks, {{{LanAddress()}}}},
         {"an empty datagram", kLinks, {{{}, 0, 0}}},
@@ -279,8 +278,54 @@ TEST(RouteReply, MalformedOrForeignRepliesFailTheListing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Read(c.links, c.addresses), kFailed);
+        EXPECT_EQ(Read({c.links, c.addresses}), kFailed);
     }
+}
+
+// The kernel marks a dump that a change came between its parts; the list
+// is then asked for again, both tables.
+TEST(RouteReply, ListingChangedWhileReadIsReadAgain) {
+    const auto changed = [](Message message) {
+        message.flags |= NLM_F_DUMP_INTR;
+        return message;
+    };
+    const std::vector<Datagram> addresses = {{{LanAddress(), Done()}}};
+    const std::vector<Datagram> changedAddresses = {{{LanAddress()}},
+                                                    {{changed(LanAddress()), Done()}}};
+    const std::vector<Datagram> changedEnd = {{{LanAddress(), changed(Done())}}};
+    const std::vector<Datagram> changedLinks = {{{changed(Link(2, kLanFlags)), Done()}}};
+    std::vector<std::vector<Datagram>> ever;
+    for (int n = 0; n < 20; ++n) {
+        ever.push_back(kLinks);
+        ever.push_back(changedEnd);
+    }
+    const struct {
+        const char* what;
+        std::vector<std::vector<Datagram>> script;
+        Listing listing;
+    } cases[] = {
+        {"the addresses changed, then whole", {kLinks, changedAddresses, kLinks, addresses}, kLan},
+        {"only the end marked", {kLinks, changedEnd, kLinks, addresses}, kLan},
+        {"the links changed, then whole", {changedLinks, addresses, kLinks, addresses}, kLan},
+        {"changed twice, then whole",
+         {kLinks, changedAddresses, changedLinks, addresses, kLinks, addresses},
+         kLan},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Read(c.script), c.listing);
+    }
+    // Changing at every reading, it is asked a few times only; what the last
+    // reading gave is all there is.
+    ScriptedChannel channel(ever);
+    const auto listing = sockets::ReadListing(channel);
+    EXPECT_LE(channel.Requests(), 10u);
+    ASSERT_TRUE(listing);
+    EXPECT_FALSE(listing->whole);
+    ASSERT_EQ(listing->addresses.size(), 1u);
+    EXPECT_EQ(sockets::AddressToText(listing->addresses[0].address), "192.0.2.1");
+    ScriptedChannel again(ever);
+    EXPECT_FALSE(sockets::InterfaceAddresses(again));
 }
 
 }  // namespace

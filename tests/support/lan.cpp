@@ -1,7 +1,10 @@
 #include "lan.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/if_addr.h>
 #include <linux/if_tun.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,7 +138,7 @@ void NetNamespace::Run(const std::string& tool, const std::string& arguments) co
                                  ": " + said);
 }
 
-void NetNamespace::WaitInOperation(const std::string& interfaceName) const {
+void NetNamespace::WaitInOperation(const std::string& interfaceName, bool working) const {
     ScopedNamespace inside(*this);
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw Error("socket");
@@ -144,14 +148,15 @@ void NetNamespace::WaitInOperation(const std::string& interfaceName) const {
         std::strncpy(request.ifr_name, interfaceName.c_str(), IFNAMSIZ - 1);
         const bool known = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
         const unsigned flags = static_cast<unsigned short>(request.ifr_flags);
-        if (known && (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0) {
+        if (known && (flags & IFF_UP) != 0 && ((flags & IFF_RUNNING) != 0) == working) {
             // The kernel tells its listeners a moment after the flags show.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             break;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             close(fd);
-            throw std::runtime_error(interfaceName + " did not come into operation");
+            throw std::runtime_error(interfaceName +
+                                     (working ? " did not come into operation" : " kept its link"));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -275,6 +280,97 @@ std::vector<std::string> TunDevice::SentTo(std::uint16_t port, std::chrono::mill
                               length - header - 8);
     }
     return payloads;
+}
+
+AddressStorm::AddressStorm(const NetNamespace& ns, const std::string& interfaceName, int count) {
+    {
+        ScopedNamespace inside(ns);
+        index_ = if_nametoindex(interfaceName.c_str());
+        if (index_ == 0) throw Error("no interface " + interfaceName);
+        fd_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd_ < 0) throw Error("routing socket");
+    }
+    const timeval patience{5, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    try {
+        for (int n = 1; n <= count; ++n) Change(RTM_NEWADDR, (10u << 24 | 64u << 16) + n);
+    } catch (...) {
+        close(fd_);
+        throw;
+    }
+}
+
+AddressStorm::~AddressStorm() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+}
+
+void AddressStorm::Start() {
+    thread_ = std::thread([this] {
+        // Bounded, should the test never stop it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const std::uint32_t extra = 10u << 24 | 65u << 16 | 1u;
+        try {
+            while (!stop_ && std::chrono::steady_clock::now() < end) {
+                Change(RTM_NEWADDR, extra);
+                Change(RTM_DELADDR, extra);
+                changes_ += 2;
+            }
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+        }
+        ended_ = true;
+    });
+    // Under way before the caller goes on.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (changes_ == 0 && !ended_ && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void AddressStorm::Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (!failure_.empty()) throw std::runtime_error(failure_);
+}
+
+// One change, and the kernel's answer to it.
+void AddressStorm::Change(std::uint16_t type, std::uint32_t address) {
+    struct {
+        nlmsghdr header;
+        ifaddrmsg entry;
+        rtattr localHeader;
+        std::uint32_t local;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags =
+        NLM_F_REQUEST | NLM_F_ACK | (type == RTM_NEWADDR ? NLM_F_CREATE | NLM_F_EXCL : 0);
+    request.header.nlmsg_seq = ++sequence_;
+    request.entry.ifa_family = AF_INET;
+    request.entry.ifa_prefixlen = 32;
+    request.entry.ifa_index = index_;
+    request.localHeader.rta_len = RTA_LENGTH(sizeof request.local);
+    request.localHeader.rta_type = IFA_LOCAL;
+    request.local = htonl(address);
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (sendto(fd_, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
+               sizeof kernel) != static_cast<ssize_t>(sizeof request))
+        throw Error("address change");
+    struct {
+        nlmsghdr header;
+        nlmsgerr error;
+    } answer{};
+    ssize_t n;
+    while ((n = recv(fd_, &answer, sizeof answer, 0)) < 0 && errno == EINTR) {
+    }
+    if (n < static_cast<ssize_t>(sizeof answer) || answer.header.nlmsg_type != NLMSG_ERROR)
+        throw Error("no answer to an address change");
+    if (answer.error.error != 0) {
+        errno = -answer.error.error;
+        throw Error("address change refused");
+    }
 }
 
 }  // namespace testsupport

@@ -5,10 +5,12 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "netns.h"
@@ -34,8 +36,9 @@ public:
     void Tc(const std::string& arguments) const;
 
     // Waits until the interface is up with a working link, as the kernel
-    // reports it a moment after both ends of a pair are up.
-    void WaitInOperation(const std::string& interfaceName) const;
+    // reports it a moment after both ends of a pair are up; or, with
+    // `working` false, until it is up and has lost its link.
+    void WaitInOperation(const std::string& interfaceName, bool working = true) const;
 
     // The interfaces as the namespace itself lists them.
     std::vector<std::string> Interfaces() const;
@@ -116,6 +119,35 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// `count` addresses more on an interface of `ns` (/32s from 10.64.0.1 on),
+// and while the storm runs, one more added and removed again without pause,
+// as by a busy host's containers and VPNs. Changes go by the routing socket
+// itself: a tool per change would be far too slow to storm.
+class AddressStorm {
+public:
+    AddressStorm(const NetNamespace& ns, const std::string& interfaceName, int count);
+    ~AddressStorm();
+    AddressStorm(const AddressStorm&) = delete;
+    AddressStorm& operator=(const AddressStorm&) = delete;
+
+    void Start();
+    long Changes() const { return changes_; }
+    // Ends the storm; throws when a change failed.
+    void Stop();
+
+private:
+    void Change(std::uint16_t type, std::uint32_t address);
+
+    int fd_ = -1;
+    unsigned index_ = 0;
+    std::uint32_t sequence_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> changes_{0};
+    std::atomic<bool> ended_{false};
+    std::string failure_;
+    std::thread thread_;
 };
 
 }  // namespace testsupport
