@@ -1,6 +1,7 @@
 #include "vcl/memo.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -14,10 +15,69 @@
 namespace vcl {
 
 namespace {
+// A glyph's ink may reach out of its line's box: a comma below it, an accent
+// above. The view draws a line only where its box meets what is painted, and
+// keeps the pixels it moves when it scrolls, so ink up to half a line out of
+// its box is taken care of here.
 class LogEdit : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
     int TopBlock() const { return firstVisibleBlock().blockNumber(); }
+
+    // Lines drawn on their own from block `from` on: what they reach above
+    // and below their boxes.
+    void DrawNewLines(int from) {
+        QWidget* view = viewport();
+        const int top = Box(document()->findBlockByNumber(from)).top() - Reach();
+        view->update(0, top, view->width(), view->height() - top);
+    }
+
+protected:
+    // The pixels moved keep the ink of lines now out of the view at the edge
+    // they left by, and lack that of lines now in it at the edge of what is
+    // drawn new.
+    void scrollContentsBy(int dx, int dy) override {
+        const QTextBlock first = firstVisibleBlock();
+        const int before = Box(first).top();
+        QPlainTextEdit::scrollContentsBy(dx, dy);
+        const int moved = Box(first).top() - before;
+        QWidget* view = viewport();
+        const int reach = Reach(), width = view->width(), height = view->height();
+        if (moved < 0) {
+            view->update(0, 0, width, reach);
+            view->update(0, height + moved - reach, width, reach);
+        } else if (moved > 0) {
+            view->update(0, moved, width, reach);
+            view->update(0, height - reach, width, reach);
+        }
+    }
+
+    // The view's own paint draws every line between the top and the bottom of
+    // what is painted: each band apart, with the lines whose ink reaches it.
+    void paintEvent(QPaintEvent* event) override {
+        const int reach = Reach();
+        QRect band;
+        for (const QRect& part : event->region()) {
+            if (!band.isNull() && part.top() > band.bottom() + reach) {
+                PaintBand(band, reach);
+                band = QRect();
+            }
+            band |= part;
+        }
+        if (!band.isNull()) PaintBand(band, reach);
+    }
+
+private:
+    int Reach() const { return (fontMetrics().lineSpacing() - 1) / 2; }
+
+    QRect Box(const QTextBlock& block) const {
+        return blockBoundingGeometry(block).translated(contentOffset()).toAlignedRect();
+    }
+
+    void PaintBand(const QRect& band, int reach) {
+        QPaintEvent part(band.adjusted(0, -reach, 0, reach));
+        QPlainTextEdit::paintEvent(&part);
+    }
 };
 }  // namespace
 
@@ -103,6 +163,7 @@ private:
         editing_ = true;
         const std::size_t cut = Cut();
         const std::size_t kept = shown_.size() - cut;
+        std::size_t drawn = lines_.size();  // the first line drawn on its own
         // A hidden widget scrolls to its text cursor when it is shown.
         if (foreign_ || kept == 0 || !edit->isVisible()) {
             QString text;
@@ -111,6 +172,7 @@ private:
         } else {
             auto* log = static_cast<LogEdit*>(edit);
             std::size_t uncut = cut;
+            drawn = kept;
             for (std::size_t i = kept; i < lines_.size(); ++i) {
                 // With a block limit the widget's append cuts the first block
                 // and moves the view up without drawing it again; it counts
@@ -151,6 +213,8 @@ private:
         }
         QScrollBar* bar = edit->verticalScrollBar();
         bar->setValue(bar->maximum());  // the newest line stays in view
+        if (drawn < lines_.size())
+            static_cast<LogEdit*>(edit)->DrawNewLines(static_cast<int>(drawn));
     }
 
     TMemo& memo_;
