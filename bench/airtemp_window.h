@@ -1,5 +1,6 @@
-// The real air-temperature window, built offscreen as the tests build it, for
-// the benchmarks that drive its ticks directly.
+// The real air-temperature window, built as the tests build it, for the
+// benchmarks: offscreen with its ticks driven directly, or on an X display
+// ticked by its own timer.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "airtemp/Unit1.h"
 #include "forms.h"
@@ -27,10 +29,20 @@ inline const char* ModeName(Mode mode) {
     return "";
 }
 
-// Offscreen, in a network namespace of our own; false (said on standard
-// error) when the namespace cannot be made, and then nothing may be sent.
-inline bool PrepareProcess(const char* program) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+inline bool ParseMode(std::string_view name, Mode& mode) {
+    for (const Mode m : {Mode::Fixed, Mode::Sine, Mode::Random, Mode::File})
+        if (name == ModeName(m)) {
+            mode = m;
+            return true;
+        }
+    return false;
+}
+
+// On the Qt platform given (offscreen unless told), in a network namespace of
+// our own; false (said on standard error) when the namespace cannot be made,
+// and then nothing may be sent.
+inline bool PrepareProcess(const char* program, const char* platform = "offscreen") {
+    setenv("QT_QPA_PLATFORM", platform, 1);
     setenv("LC_ALL", "C.UTF-8", 0);
     testsupport::IsolateNetwork();
     if (testsupport::NetworkIsolated()) return true;
@@ -66,6 +78,13 @@ public:
                                     : mode == Mode::Random ? form_->RadioRnd
                                                            : form_->RadioFile;
         testsupport::Click(button);
+    }
+
+    // As the operator starts it: "1秒", then the start button; the window's
+    // own timer ticks from then on.
+    void StartAtOneSecond() {
+        testsupport::ClickItem(form_->RadioGroup1, 0);
+        testsupport::Click(form_->ButtonStart);
     }
 
     void Tick() { form_->Timer1Timer(form_->Timer1); }

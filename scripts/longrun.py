@@ -3,12 +3,15 @@
 over time and every datagram it sends, counted by a receiver of our own.
 
     scripts/longrun.py [SECONDS] [--binary PATH] [--sample SECONDS]
+                       [--heap-log FILE] [--heap-sample SECONDS]
 
 SECONDS defaults to 3600. The program runs on an Xvfb display of its own,
 inside a private network namespace (only lo, up, with a default route to it),
 so nothing leaves the machine. xdotool picks "1秒" and presses "送信開始" where
 the form description places them; then every minute the process's resident
-memory is read from /proc. At the end the script prints the memory growth and
+memory is read from /proc, and every --heap-sample seconds its heap and its
+anonymous memory outside the heap from /proc/PID/smaps (each sample also
+written to --heap-log). At the end the script prints the memory growth and
 the datagrams lost against the ticks the elapsed time holds, and exits
 non-zero when a datagram was lost or malformed or the program ended early.
 Not part of the test suite: it runs as long as it is told to.
@@ -40,6 +43,23 @@ def resident_kb(pid):
     return kb
 
 
+def heap_and_anon_kb(pid):
+    """Rss of [heap] and the anonymous kB of every other mapping."""
+    heap = anon = 0
+    region = None
+    for line in Path(f"/proc/{pid}/smaps").read_text().splitlines():
+        fields = line.split()
+        if not fields:
+            continue
+        if not fields[0].endswith(":"):
+            region = fields[5] if len(fields) > 5 else ""
+        elif fields[0] == "Rss:" and region == "[heap]":
+            heap += int(fields[1])
+        elif fields[0] == "Anonymous:" and region != "[heap]":
+            anon += int(fields[1])
+    return heap, anon
+
+
 def well_formed(data):
     try:
         ET.fromstring(data)
@@ -53,6 +73,9 @@ def main():
     parser.add_argument("seconds", nargs="?", type=int, default=3600)
     parser.add_argument("--binary", default=str(ROOT / "build" / "airtemp" / "airtemp_node"))
     parser.add_argument("--sample", type=int, default=60, help="seconds between memory samples")
+    parser.add_argument("--heap-log", help="file for heap and anonymous kB from smaps")
+    parser.add_argument("--heap-sample", type=int, default=30,
+                        help="seconds between smaps samples")
     args = parser.parse_args()
     if args.seconds < 2:
         sys.exit("run for 2 seconds at least")
@@ -71,6 +94,7 @@ def main():
     log = open(os.devnull, "wb")
     program = subprocess.Popen([args.binary], env=env, stdout=log, stderr=subprocess.STDOUT)
     status = 0
+    heap_log = None
     try:
         window = find_window(env, form_caption(form), program)
         for point in start_clicks(form):
@@ -78,6 +102,17 @@ def main():
         started = time.monotonic()
 
         samples = [(0.0, resident_kb(program.pid))]
+        heap_log = open(args.heap_log, "w", buffering=1) if args.heap_log else None
+        heap_samples = []
+
+        def sample_heap(at):
+            heap, anon = heap_and_anon_kb(program.pid)
+            heap_samples.append((at, heap, anon))
+            if heap_log:
+                heap_log.write(f"{at:8.0f} s  heap {heap} kB  anon {anon} kB\n")
+
+        sample_heap(0.0)
+        next_heap = started + args.heap_sample
         arrivals = receiver.wait_for(1, started + 5 * INTERVAL - time.monotonic())
         if not arrivals:
             raise Failure("nothing was sent within 5 s of the start: is 1秒 picked?")
@@ -94,6 +129,9 @@ def main():
                 samples.append((now - started, resident_kb(program.pid)))
                 print(f"{samples[-1][0]:8.0f} s  VmRSS {samples[-1][1]} kB", flush=True)
                 next_sample += args.sample
+            if now >= next_heap:
+                sample_heap(now - started)
+                next_heap += args.heap_sample
             if now >= stop:
                 break
             time.sleep(min(0.5, max(0.0, min(stop, next_sample) - now)))
@@ -114,6 +152,17 @@ def main():
         print(f"memory       VmRSS {samples[0][1]} kB at the start, {base[1]} kB at "
               f"{base[0]:.0f} s, {last[1]} kB at {last[0]:.0f} s: growth {growth:+d} kB "
               f"({growth / base[1] * 100:+.2f} %), peak {max(s[1] for s in samples)} kB")
+        sample_heap(time.monotonic() - started)
+        # The heap from a third of the run on: a pile that frees itself
+        # levels off, a leak goes on.
+        h0, hl = heap_samples[0], heap_samples[-1]
+        third = next(s for s in heap_samples if s[0] >= hl[0] / 3)
+        print(f"heap         {h0[1]} kB at the start, {third[1]} kB at {third[0]:.0f} s, "
+              f"{hl[1]} kB at {hl[0]:.0f} s: {hl[1] - third[1]:+d} kB from a third of the run "
+              f"on, peak {max(s[1] for s in heap_samples)} kB (smaps, every {args.heap_sample} s)")
+        print(f"anonymous    outside the heap {h0[2]} kB at the start, {third[2]} kB at "
+              f"{third[0]:.0f} s, {hl[2]} kB at {hl[0]:.0f} s, peak "
+              f"{max(s[2] for s in heap_samples)} kB")
         print(f"datagrams    {len(got)} received for {ticks} ticks: {max(lost, 0)} lost"
               + (f", {-lost} extra" if lost < 0 else "")
               + f", {malformed} malformed")
@@ -126,6 +175,8 @@ def main():
     finally:
         end(program)
         log.close()
+        if heap_log:
+            heap_log.close()
         display.close()
         receiver.close()
     return status
