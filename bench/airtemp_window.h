@@ -14,6 +14,7 @@
 #include "airtemp/Unit1.h"
 #include "forms.h"
 #include "netns.h"
+#include "reference.h"
 
 namespace bench {
 
@@ -38,16 +39,26 @@ inline bool ParseMode(std::string_view name, Mode& mode) {
     return false;
 }
 
-// On the Qt platform given (offscreen unless told), in a network namespace of
-// our own; false (said on standard error) when the namespace cannot be made,
-// and then nothing may be sent.
-inline bool PrepareProcess(const char* program, const char* platform = "offscreen") {
-    setenv("QT_QPA_PLATFORM", platform, 1);
+// Offscreen, in a network namespace of our own; false (said on standard
+// error) when the namespace cannot be made, and then nothing may be sent.
+inline bool PrepareProcess(const char* program) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LC_ALL", "C.UTF-8", 0);
     testsupport::IsolateNetwork();
     if (testsupport::NetworkIsolated()) return true;
     std::fprintf(stderr, "%s: no private network namespace, nothing sent: %s\n", program,
                  testsupport::IsolationError().c_str());
+    return false;
+}
+
+// On the X display of $DISPLAY, whose server listens in this process's
+// network namespace: so the namespace has to be a private one already (the
+// benchmark script's); false, said on standard error, when it is not.
+inline bool PrepareDisplayProcess(const char* program) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("LC_ALL", "C.UTF-8", 0);
+    if (OnlyLoopback()) return true;
+    std::fprintf(stderr, "%s: not in a private network namespace, nothing sent\n", program);
     return false;
 }
 

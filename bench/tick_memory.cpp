@@ -110,7 +110,7 @@ private:
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s reference|fixed|sine|random|file TICKS [INTERVAL_MS]\n"
-                 "  (on the X display of $DISPLAY)\n",
+                 "  (on the X display of $DISPLAY, in a private network namespace)\n",
                  program);
     return 2;
 }
@@ -119,7 +119,7 @@ int Usage(const char* program) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || std::getenv("DISPLAY") == nullptr) return Usage(argv[0]);
-    if (!bench::PrepareProcess(argv[0], "xcb")) return 1;
+    if (!bench::PrepareDisplayProcess(argv[0])) return 1;
     const std::string which = argv[1];
     const long ticks = std::atol(argv[2]);
     const int interval = argc > 3 ? std::atoi(argv[3]) : 1;
