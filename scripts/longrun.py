@@ -3,7 +3,7 @@
 over time and every datagram it sends, counted by a receiver of our own.
 
     scripts/longrun.py [SECONDS] [--binary PATH] [--sample SECONDS]
-                       [--heap-log FILE] [--heap-sample SECONDS]
+                       [--heap-log FILE] [--heap-sample SECONDS] [--timer-ms MS]
 
 SECONDS defaults to 3600. The program runs on an Xvfb display of its own,
 inside a private network namespace (only lo, up, with a default route to it),
@@ -15,12 +15,20 @@ written to --heap-log). At the end the script prints the memory growth and
 the datagrams lost against the ticks the elapsed time holds, and exits
 non-zero when a datagram was lost or malformed or the program ended early.
 Not part of the test suite: it runs as long as it is told to.
+
+With --timer-ms the program's 1-second timer fires every MS milliseconds (a
+library of the benchmarks, build-bench/bench/bench_fast_timer.so, preloaded;
+scripts/bench.sh builds it), so that days of ticks pass in minutes: then the
+ticks are counted from the datagrams, and the heap and the anonymous memory
+are given by the tick; nothing is said of lost datagrams or of timing.
 """
 
 import argparse
 import os
+import socket
 import subprocess
 import sys
+import threading
 import time
 import xml.etree.ElementTree as ET
 from pathlib import Path
@@ -34,6 +42,8 @@ from nodeharness import (  # noqa: E402
 
 INTERVAL = 1.0
 ISOLATED_MARK = "LONGRUN_HOST_NETNS"
+FAST_TIMER = ROOT / "build-bench" / "bench" / "bench_fast_timer.so"
+PORT = 16520
 
 
 def resident_kb(pid):
@@ -60,6 +70,79 @@ def heap_and_anon_kb(pid):
     return heap, anon
 
 
+class Counter:
+    """Counts the datagrams to the port, keeping none: a fast timer sends
+    hundreds a second."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
+        self.sock.bind(("0.0.0.0", PORT))
+        self.sock.settimeout(0.05)
+        self.count = 0
+        self.running = True
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while self.running:
+            try:
+                self.sock.recv(65536)
+            except socket.timeout:
+                continue
+            self.count += 1
+
+    def close(self):
+        self.running = False
+        self.thread.join()
+        self.sock.close()
+
+
+def fast_run(args, env, program, window, form, heap_log):
+    """The ticks at --timer-ms for SECONDS: the heap and the anonymous memory
+    outside it by the tick."""
+    counter = Counter()
+    try:
+        samples = []
+
+        def sample():
+            heap, anon = heap_and_anon_kb(program.pid)
+            samples.append((counter.count, heap, anon))
+            line = f"{counter.count:9d} ticks  heap {heap} kB  anon {anon} kB"
+            if heap_log:
+                heap_log.write(line + "\n")
+            print(line, flush=True)
+
+        for point in start_clicks(form):
+            click(env, window, *point)
+        started = time.monotonic()
+        sample()
+        while time.monotonic() - started < args.seconds:
+            time.sleep(min(args.heap_sample, max(0.0, started + args.seconds - time.monotonic())))
+            if program.poll() is not None:
+                raise Failure(f"the program ended with {program.returncode}")
+            sample()
+    finally:
+        counter.close()
+    if samples[-1][0] == 0:
+        raise Failure("nothing was sent: is 1秒 picked, is the timer library preloaded?")
+    first, last = samples[0], samples[-1]
+    third = next(s for s in samples if s[0] >= last[0] / 3)
+    peak = max(samples, key=lambda s: s[1])
+    print(f"program      {args.binary}, its 1-second timer every {args.timer_ms} ms")
+    print(f"ticks        {last[0]} in {args.seconds} s")
+    print(f"heap         {first[1]} kB at the start, {third[1]} kB at tick {third[0]}, "
+          f"{last[1]} kB at tick {last[0]}: {last[1] - third[1]:+d} kB from a third of the "
+          f"ticks on; peak {peak[1]} kB at tick {peak[0]}")
+    # A pile that frees itself has its peak early and stays below it.
+    later = [s[1] for s in samples if s[0] >= 2 * peak[0]]
+    if later:
+        print(f"             at most {max(later)} kB from tick {2 * peak[0]} on")
+    print(f"anonymous    outside the heap {first[2]} kB at the start, {last[2]} kB at the end, "
+          f"peak {max(s[2] for s in samples)} kB")
+
+
 def well_formed(data):
     try:
         ET.fromstring(data)
@@ -76,27 +159,38 @@ def main():
     parser.add_argument("--heap-log", help="file for heap and anonymous kB from smaps")
     parser.add_argument("--heap-sample", type=int, default=30,
                         help="seconds between smaps samples")
+    parser.add_argument("--timer-ms", type=int,
+                        help="the 1-second timer fires every MS ms (memory only)")
     args = parser.parse_args()
     if args.seconds < 2:
         sys.exit("run for 2 seconds at least")
     if not os.access(args.binary, os.X_OK):
         sys.exit(f"no program at {args.binary} (scripts/build.sh release)")
+    if args.timer_ms is not None and (args.timer_ms < 1 or not FAST_TIMER.exists()):
+        sys.exit(f"--timer-ms takes 1 ms or more and {FAST_TIMER} "
+                 "(cmake --build build-bench --target bench_fast_timer)")
     isolate(__file__, ISOLATED_MARK)
     form = read_form(form_path("airtemp"))
 
-    receiver = Receiver(buffer_bytes=1 << 20)
+    receiver = Receiver(buffer_bytes=1 << 20) if args.timer_ms is None else None
     try:
         display = Display()
     except Failure as error:
         sys.exit(str(error))
     env = program_env(display.name)
     env.pop(ISOLATED_MARK)
+    if args.timer_ms is not None:
+        env.update(LD_PRELOAD=str(FAST_TIMER), NODE_FAST_TIMER_MS=str(args.timer_ms))
     log = open(os.devnull, "wb")
     program = subprocess.Popen([args.binary], env=env, stdout=log, stderr=subprocess.STDOUT)
     status = 0
     heap_log = None
     try:
         window = find_window(env, form_caption(form), program)
+        if args.timer_ms is not None:
+            heap_log = open(args.heap_log, "w", buffering=1) if args.heap_log else None
+            fast_run(args, env, program, window, form, heap_log)
+            return 0
         for point in start_clicks(form):
             click(env, window, *point)
         started = time.monotonic()
@@ -178,7 +272,8 @@ def main():
         if heap_log:
             heap_log.close()
         display.close()
-        receiver.close()
+        if receiver:
+            receiver.close()
     return status
 
 
