@@ -28,7 +28,6 @@ import os
 import socket
 import subprocess
 import sys
-import threading
 import time
 import xml.etree.ElementTree as ET
 from pathlib import Path
@@ -43,7 +42,6 @@ from nodeharness import (  # noqa: E402
 INTERVAL = 1.0
 ISOLATED_MARK = "LONGRUN_HOST_NETNS"
 FAST_TIMER = ROOT / "build-bench" / "bench" / "bench_fast_timer.so"
-PORT = 16520
 
 
 def resident_kb(pid):
@@ -70,20 +68,9 @@ def heap_and_anon_kb(pid):
     return heap, anon
 
 
-class Counter:
-    """Counts the datagrams to the port, keeping none: a fast timer sends
+class Counter(Receiver):
+    """The datagrams to the port, counted, none kept: a fast timer sends
     hundreds a second."""
-
-    def __init__(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
-        self.sock.bind(("0.0.0.0", PORT))
-        self.sock.settimeout(0.05)
-        self.count = 0
-        self.running = True
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
 
     def _run(self):
         while self.running:
@@ -91,25 +78,21 @@ class Counter:
                 self.sock.recv(65536)
             except socket.timeout:
                 continue
-            self.count += 1
-
-    def close(self):
-        self.running = False
-        self.thread.join()
-        self.sock.close()
+            with self.changed:
+                self.got.append(None)
 
 
 def fast_run(args, env, program, window, form, heap_log):
     """The ticks at --timer-ms for SECONDS: the heap and the anonymous memory
     outside it by the tick."""
-    counter = Counter()
+    counter = Counter(buffer_bytes=1 << 22)
     try:
         samples = []
 
         def sample():
-            heap, anon = heap_and_anon_kb(program.pid)
-            samples.append((counter.count, heap, anon))
-            line = f"{counter.count:9d} ticks  heap {heap} kB  anon {anon} kB"
+            ticks, (heap, anon) = counter.count(), heap_and_anon_kb(program.pid)
+            samples.append((ticks, heap, anon))
+            line = f"{ticks:9d} ticks  heap {heap} kB  anon {anon} kB"
             if heap_log:
                 heap_log.write(line + "\n")
             print(line, flush=True)
