@@ -216,7 +216,7 @@ def tick_memory(bench_dir, display, workdir, report, ticks, interval_ms=1):
         run["anon_all"] = [h + a for h, a in zip(run["heap_kib"], run["anon_kib"])]
     for mode in MODES:
         r = runs[mode]
-        report.add(f"heap growth over {ticks} ticks, {mode} (KiB)", level(r["inuse"]),
+        report.add(f"malloc'd bytes, growth over {ticks} ticks, {mode} (KiB)", level(r["inuse"]),
                    level(ref["inuse"]), "reference window", "KiB", "<= ref. + 16 KiB",
                    ratio=False, highest=max(level(ref["inuse"]), 0) + 16)
         for figure, key in (("anonymous resident", "anon_all"),
@@ -225,7 +225,8 @@ def tick_memory(bench_dir, display, workdir, report, ticks, interval_ms=1):
                             ("whole resident", "rss_kib")):
             report.add(f"  {figure}, {mode} (KiB)", level(r[key]), level(ref[key]),
                        "reference window", "KiB", ratio=False)
-        for figure, key, most in (("heap", "inuse", 16), ("anonymous resident", "anon_all", 64)):
+        for figure, key, most in (("malloc'd bytes", "inuse", 16),
+                                  ("anonymous resident", "anon_all", 64)):
             report.add(f"  {figure}, 2nd half over 1st, {mode} (KiB)", rise(r[key]),
                        rise(ref[key]), "reference window", "KiB", f"<= ref. + {most} KiB",
                        ratio=False, highest=max(rise(ref[key]), 0) + most)
