@@ -1,5 +1,6 @@
-// The real air-temperature window, built offscreen as the tests build it, for
-// the benchmarks that drive its ticks directly.
+// The real air-temperature window, built as the tests build it, for the
+// benchmarks: offscreen with its ticks driven directly, or on an X display
+// ticked by its own timer.
 #pragma once
 
 #include <cstdio>
@@ -8,10 +9,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "airtemp/Unit1.h"
 #include "forms.h"
 #include "netns.h"
+#include "reference.h"
 
 namespace bench {
 
@@ -27,6 +30,15 @@ inline const char* ModeName(Mode mode) {
     return "";
 }
 
+inline bool ParseMode(std::string_view name, Mode& mode) {
+    for (const Mode m : {Mode::Fixed, Mode::Sine, Mode::Random, Mode::File})
+        if (name == ModeName(m)) {
+            mode = m;
+            return true;
+        }
+    return false;
+}
+
 // Offscreen, in a network namespace of our own; false (said on standard
 // error) when the namespace cannot be made, and then nothing may be sent.
 inline bool PrepareProcess(const char* program) {
@@ -36,6 +48,17 @@ inline bool PrepareProcess(const char* program) {
     if (testsupport::NetworkIsolated()) return true;
     std::fprintf(stderr, "%s: no private network namespace, nothing sent: %s\n", program,
                  testsupport::IsolationError().c_str());
+    return false;
+}
+
+// On the X display of $DISPLAY, whose server listens in this process's
+// network namespace: so the namespace has to be a private one already (the
+// benchmark script's); false, said on standard error, when it is not.
+inline bool PrepareDisplayProcess(const char* program) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("LC_ALL", "C.UTF-8", 0);
+    if (OnlyLoopback()) return true;
+    std::fprintf(stderr, "%s: not in a private network namespace, nothing sent\n", program);
     return false;
 }
 
@@ -66,6 +89,13 @@ public:
                                     : mode == Mode::Random ? form_->RadioRnd
                                                            : form_->RadioFile;
         testsupport::Click(button);
+    }
+
+    // As the operator starts it: "1秒", then the start button; the window's
+    // own timer ticks from then on.
+    void StartAtOneSecond() {
+        testsupport::ClickItem(form_->RadioGroup1, 0);
+        testsupport::Click(form_->ButtonStart);
     }
 
     void Tick() { form_->Timer1Timer(form_->Timer1); }

@@ -6,7 +6,8 @@ minimal reference in the same run and given as a ratio:
     against a minimal Qt window doing the same visible work; snprintf + sendto
     beside them as the floor), in CPU time and, under callgrind, in
     instructions,
-  - memory over 10,000 ticks (the same two windows, against each other),
+  - memory over 100,000 ticks from the first (the real window and the
+    reference window on Xvfb, each ticked by its own timer cut to 1 ms),
   - start-up time and idle memory under Xvfb (against a Qt window showing
     Japanese text in the same font; the tick's reference window and an empty
     window for information),
@@ -162,50 +163,73 @@ def tick_instructions(bench_dir, report, workdir, ticks=300):
                    counts["reference"] / 1000, "reference window", "k", "<= 1.5x", 1.5)
 
 
-def tick_memory(bench_dir, report, ticks):
-    print(f"\n== memory over {ticks} ticks (offscreen windows, repainted after every tick)",
-          flush=True)
-    done = subprocess.run([str(bench_dir / "bench_tick_memory"), str(ticks)],
-                          capture_output=True, text=True,
-                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8"))
-    if done.returncode != 0:
-        fail(f"bench_tick_memory: rc {done.returncode}: {done.stderr.strip()[-2000:]}")
+def tick_memory(bench_dir, display, workdir, report, ticks, interval_ms=1):
+    print(f"\n== memory over {ticks} ticks from the first (windows on Xvfb, each ticked by its "
+          f"own timer every {interval_ms} ms; one process each, all at once)", flush=True)
+    env = program_env(display.name, workdir)
+    command = [str(bench_dir / "bench_tick_memory")]
+    # Memory does not move with the load of the machine: the windows run side
+    # by side, so that the whole takes a few minutes.
+    running = {kind: subprocess.Popen([*command, kind, str(ticks), str(interval_ms)],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                      env=env)
+               for kind in ("reference", *MODES)}
     runs = {}
-    for line in done.stdout.splitlines():
-        fields = dict(f.split("=", 1) for f in line.split())
-        for key in ("rss_kib", "anon_kib", "heap"):
-            fields[key] = [int(v) for v in fields[key].split(",")]
-        runs[fields["run"]] = fields
+    try:
+        for kind, process in running.items():
+            out, err = process.communicate()
+            if process.returncode != 0:
+                fail(f"bench_tick_memory {kind}: rc {process.returncode}: {err.strip()[-2000:]}")
+            fields = dict(f.split("=", 1) for f in out.split())
+            for key in ("heap_kib", "anon_kib", "rss_kib", "inuse"):
+                fields[key] = [int(v) for v in fields[key].split(",")]
+            fields["inuse"] = [v / 1024 for v in fields["inuse"]]
+            if int(fields["ticks"]) != ticks or int(fields["failed"]):
+                fail(f"bench_tick_memory {kind}: {fields['failed']} of {fields['ticks']} ticks "
+                     "did not send")
+            runs[kind] = fields
+    finally:
+        for process in running.values():
+            end(process)
 
-    def floor_growth(values):
-        # The text documents free the text they no longer hold only now and
-        # then, and malloc gives memory back at the top of the heap: both saw
-        # up and down. A leak shows as a rising floor.
+    def level(values):
+        # The highest point from before the first tick on: the log's document
+        # piles up the text it no longer holds and frees it every few thousand
+        # ticks, so memory saws up and down; its top is what the run reaches.
+        return max(values) - values[0]
+
+    def rise(values):
+        # A pile that frees itself stops: the second half of the run reaches
+        # no higher than the first. A leak goes on rising.
         half = len(values) // 2
-        return min(values[half:]) - min(values[:half + 1])
+        return max(values[half:]) - max(values[:half + 1])
 
-    def growth(run):
-        return (floor_growth(run["anon_kib"]), floor_growth(run["heap"]) / 1024,
-                floor_growth(run["rss_kib"]))
-
-    # Both windows live in one process and tick in turn; each run is judged
-    # against the reference window's own growth, with room for the allocator's
-    # granularity. What a leak grows is anonymous memory; the whole resident
-    # figure also moves with the pages of libraries and fonts the kernel maps
-    # in and drops again, so it is printed beside it.
-    ref_anon, ref_heap, ref_rss = growth(runs["reference"])
+    # Each window is judged against the reference window's own figures, with
+    # room for the allocator's granularity. What a window holds is the bytes
+    # malloc has handed out. The resident figures also keep what malloc holds
+    # free for reuse, and whether the document's text lies in the heap or in
+    # a mapping of its own is malloc's choice: they are printed, and judged
+    # only on whether they stop. The whole resident figure also moves with
+    # library and font pages.
+    ref = runs["reference"]
+    for run in runs.values():
+        run["anon_all"] = [h + a for h, a in zip(run["heap_kib"], run["anon_kib"])]
     for mode in MODES:
         r = runs[mode]
-        if int(r["failed"]):
-            fail(f"bench_tick_memory: {r['failed']} ticks of {mode} mode did not send")
-        anon, heap, rss = growth(r)
-        report.add(f"anonymous RSS growth over {ticks} ticks, {mode} (KiB)", anon, ref_anon,
-                   "reference window", "KiB", "<= ref. + 64 KiB", ratio=False,
-                   highest=max(ref_anon, 0) + 64)
-        report.add(f"  heap growth, {mode} (KiB)", heap, ref_heap, "reference window", "KiB",
-                   "<= ref. + 16 KiB", ratio=False, highest=max(ref_heap, 0) + 16)
-        report.add(f"  whole RSS growth, {mode} (KiB)", rss, ref_rss, "reference window", "KiB",
-                   ratio=False)
+        report.add(f"malloc'd bytes, growth over {ticks} ticks, {mode} (KiB)", level(r["inuse"]),
+                   level(ref["inuse"]), "reference window", "KiB", "<= ref. + 16 KiB",
+                   ratio=False, highest=max(level(ref["inuse"]), 0) + 16)
+        for figure, key in (("anonymous resident", "anon_all"),
+                            ("  of it the heap (smaps)", "heap_kib"),
+                            ("  of it outside the heap", "anon_kib"),
+                            ("whole resident", "rss_kib")):
+            report.add(f"  {figure}, {mode} (KiB)", level(r[key]), level(ref[key]),
+                       "reference window", "KiB", ratio=False)
+        for figure, key, most in (("malloc'd bytes", "inuse", 16),
+                                  ("anonymous resident", "anon_all", 64)):
+            report.add(f"  {figure}, 2nd half over 1st, {mode} (KiB)", rise(r[key]),
+                       rise(ref[key]), "reference window", "KiB", f"<= ref. + {most} KiB",
+                       ratio=False, highest=max(rise(ref[key]), 0) + most)
 
 
 def font_sizes(form):
@@ -385,7 +409,7 @@ def main():
     parser.add_argument("--bench-dir", required=True, type=Path)
     parser.add_argument("--sends", type=int, default=121)
     parser.add_argument("--runs", type=int, default=11)
-    parser.add_argument("--ticks", type=int, default=10000)
+    parser.add_argument("--ticks", type=int, default=100000)
     parser.add_argument("--skip-period", action="store_true",
                         help="leave out the send-period run (it takes two minutes)")
     args = parser.parse_args()
@@ -405,7 +429,7 @@ def main():
                 workdir = Path(tmp)
                 tick_cost(bench_dir, report)
                 tick_instructions(bench_dir, report, workdir)
-                tick_memory(bench_dir, report, args.ticks)
+                tick_memory(bench_dir, display, workdir, report, args.ticks)
                 startup(bench_dir, node, display, workdir, report, args.runs)
                 if not args.skip_period:
                     send_period(bench_dir, node, display, workdir, report, args.sends)

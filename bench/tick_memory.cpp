@@ -1,80 +1,166 @@
-// Memory over many ticks of the real air-temperature window, offscreen and
-// repainted after every tick, against the reference window doing the same
-// visible work:
-//   bench_tick_memory [TICKS]
-// Prints one line per run: "run=NAME ticks=N failed=F rss_kib=R0,R1,...
-// anon_kib=A0,A1,... heap=H0,H1,...", resident and anonymous resident memory
-// and the bytes malloc has handed out, before the ticks and after every
-// hundredth of them.
+// Memory of a long run as the operator has it, in minutes: one window, shown
+// on the X display of $DISPLAY, ticked by its own timer through the event
+// loop, its interval cut short so that a day of ticks takes minutes:
+//   bench_tick_memory WINDOW TICKS [INTERVAL_MS]
+// WINDOW is "reference" (the minimal Qt window doing the same visible work)
+// or a value mode of the air-temperature window: fixed, sine, random, file.
+// One process per window, so that neither lives on memory the other freed.
+// Prints one line: "run=WINDOW ticks=N every=K failed=F heap_kib=H0,H1,...
+// anon_kib=A0,A1,... rss_kib=R0,R1,... inuse=U0,U1,...": the resident kB of
+// the heap, the anonymous kB outside it and the whole resident kB (from
+// /proc/self/smaps), and the bytes malloc has handed out, before the first
+// tick, after every K ticks and after the last.
 #include <malloc.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "airtemp_window.h"
+#include "node/LocalAddress.h"
 #include "reference_window.h"
 
 namespace {
 
-long StatusKib(const std::string& key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
-    return -1;
-}
+struct Sample {
+    long heap = 0, anon = 0, rss = 0;
+    std::size_t inUse = 0;
+};
 
-std::size_t HeapBytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// Warms up, then takes `ticks` steps with a checkpoint after every hundredth.
-// A text document lets the text it no longer holds pile up for some thousand
-// lines before it frees it: the warm-up takes two such rounds, so that what
-// follows starts from where memory settles, and the checkpoints are close
-// enough to catch the low points between.
-void Measure(const char* name, long ticks, const std::function<bool()>& step) {
-    for (int i = 0; i < 8000; ++i) step();
-    std::string rss = std::to_string(StatusKib("VmRSS:"));
-    std::string anon = std::to_string(StatusKib("RssAnon:"));
-    std::string heap = std::to_string(HeapBytes());
-    long failed = 0;
-    for (int part = 1; part <= 100; ++part) {
-        for (long i = ticks * (part - 1) / 100; i < ticks * part / 100; ++i)
-            if (!step()) ++failed;
-        rss += "," + std::to_string(StatusKib("VmRSS:"));
-        anon += "," + std::to_string(StatusKib("RssAnon:"));
-        heap += "," + std::to_string(HeapBytes());
+// Read with stdio into a fixed buffer: the reading itself allocates nothing
+// that stays.
+Sample Take() {
+    Sample s;
+    if (FILE* f = std::fopen("/proc/self/smaps", "re")) {
+        char line[512];
+        bool heap = false;
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            char key[64];
+            long kb = 0;
+            if (std::sscanf(line, "%63s %ld", key, &kb) != 2 || key[std::strlen(key) - 1] != ':') {
+                heap = std::strstr(line, "[heap]") != nullptr;  // a mapping's first line
+                continue;
+            }
+            if (std::strcmp(key, "Rss:") == 0) {
+                s.rss += kb;
+                if (heap) s.heap += kb;
+            } else if (std::strcmp(key, "Anonymous:") == 0 && !heap) {
+                s.anon += kb;
+            }
+        }
+        std::fclose(f);
     }
-    std::printf("run=%s ticks=%ld failed=%ld rss_kib=%s anon_kib=%s heap=%s\n", name, ticks, failed,
-                rss.c_str(), anon.c_str(), heap.c_str());
-    std::fflush(stdout);
+    const struct mallinfo2 info = mallinfo2();
+    s.inUse = info.uordblks + info.hblkhd;
+    return s;
+}
+
+// Counts the ticks the window's timer makes, samples before the first, then
+// every `every` ticks, each time before the next tick, when the screen update
+// of the last is done, and leaves the event loop after the last tick.
+class Recorder {
+public:
+    // The room for every sample is taken at once: the samples grow nothing.
+    Recorder(long ticks, long every) : ticks_(ticks), every_(every) {
+        samples_.reserve(static_cast<std::size_t>(ticks / every + 2));
+    }
+
+    // At the start of every timer event; false once all ticks have been made.
+    bool BeforeTick() {
+        if (done_ >= ticks_) return false;
+        if (done_ % every_ == 0) samples_.push_back(Take());
+        return true;
+    }
+    void AfterTick(bool sent) {
+        if (!sent) ++failed_;
+        if (++done_ == ticks_) QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    }
+
+    // Once the last screen update is done.
+    void Print(const char* name) {
+        samples_.push_back(Take());
+        std::string heap, anon, rss, inUse;
+        for (const Sample& s : samples_) {
+            const char* sep = heap.empty() ? "" : ",";
+            heap += sep + std::to_string(s.heap);
+            anon += sep + std::to_string(s.anon);
+            rss += sep + std::to_string(s.rss);
+            inUse += sep + std::to_string(s.inUse);
+        }
+        std::printf(
+            "run=%s ticks=%ld every=%ld failed=%ld heap_kib=%s anon_kib=%s rss_kib=%s inuse=%s\n",
+            name, done_, every_, failed_, heap.c_str(), anon.c_str(), rss.c_str(), inUse.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    long ticks_;
+    long every_;
+    long done_ = 0;
+    long failed_ = 0;
+    std::vector<Sample> samples_;
+};
+
+int Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s reference|fixed|sine|random|file TICKS [INTERVAL_MS]\n"
+                 "  (on the X display of $DISPLAY, in a private network namespace)\n",
+                 program);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!bench::PrepareProcess(argv[0])) return 1;
-    const long ticks = argc > 1 ? std::atol(argv[1]) : 10000;
+    if (argc < 3 || std::getenv("DISPLAY") == nullptr) return Usage(argv[0]);
+    if (!bench::PrepareDisplayProcess(argv[0])) return 1;
+    const std::string which = argv[1];
+    const long ticks = std::atol(argv[2]);
+    const int interval = argc > 3 ? std::atoi(argv[3]) : 1;
+    if (ticks < 1 || interval < 1) return Usage(argv[0]);
+    // 400 samples: the log's document frees the text it piled up every few
+    // thousand ticks, and its highest point is to be seen.
+    Recorder recorder(ticks, std::max(1L, ticks / 400));
 
-    bench::AirTempWindow window;
-    bench::ReferenceWindow reference(window.Form().EditIP->Text());
-    Measure("reference", ticks, [&] {
-        const bool sent = reference.Tick();
-        reference.Paint();
-        return sent;
-    });
-    for (const bench::Mode mode :
-         {bench::Mode::Fixed, bench::Mode::Sine, bench::Mode::Random, bench::Mode::File}) {
-        window.Select(mode);
-        Measure(bench::ModeName(mode), ticks, [&] {
-            window.Tick();
-            window.Paint();
-            return window.LastLine().find('\t') != std::string::npos;
+    if (which == "reference") {
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
+        bench::ReferenceWindow reference(node::GetLocalAddress());
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!recorder.BeforeTick()) return;
+            recorder.AfterTick(reference.Tick());
         });
+        timer.start(interval);
+        QApplication::exec();
+        QCoreApplication::processEvents();
+        recorder.Print("reference");
+        return 0;
     }
+
+    bench::Mode mode{};
+    if (!bench::ParseMode(which, mode)) return Usage(argv[0]);
+    bench::AirTempWindow window;
+    window.Select(mode);
+    airtemp::TForm1& form = window.Form();
+    window.StartAtOneSecond();
+    // The window's own timer, its tick wrapped to be counted.
+    vcl::TNotifyEvent tick = form.Timer1->OnTimer;
+    form.Timer1->OnTimer = [&](vcl::TObject* sender) {
+        if (!recorder.BeforeTick()) return;
+        tick(sender);
+        recorder.AfterTick(window.LastLine().find('\t') != std::string::npos);
+    };
+    form.Timer1->SetInterval(static_cast<unsigned>(interval));
+    QApplication::exec();
+    QCoreApplication::processEvents();
+    recorder.Print(bench::ModeName(mode));
     return 0;
 }
