@@ -192,6 +192,9 @@ public:
 
     std::uint32_t PortId() const override { return portId_; }
 
+    // The socket is kept for the run, its buffer only while a listing is read.
+    void ReleaseBuffer() { buffer_.reset(); }
+
     bool Send(Bytes request) override {
         if (fd_ < 0) return false;
         Discard();
@@ -275,7 +278,9 @@ InterfaceLister::~InterfaceLister() = default;
 std::optional<Listing> InterfaceLister::Read() {
     if (!channel_) channel_ = std::make_unique<KernelChannel>();
     if (!channel_->Open()) return std::nullopt;
-    return ReadListing(*channel_);
+    auto listing = ReadListing(*channel_);
+    channel_->ReleaseBuffer();
+    return listing;
 }
 
 InterfaceWatch::~InterfaceWatch() {
