@@ -205,12 +205,11 @@ def tick_memory(bench_dir, display, workdir, report, ticks, interval_ms=1):
         return max(values[half:]) - max(values[:half + 1])
 
     # Each window is judged against the reference window's own figures, with
-    # room for the allocator's granularity. What a window holds is the bytes
-    # malloc has handed out. The resident figures also keep what malloc holds
-    # free for reuse, and whether the document's text lies in the heap or in
-    # a mapping of its own is malloc's choice: they are printed, and judged
-    # only on whether they stop. The whole resident figure also moves with
-    # library and font pages.
+    # room for the allocator's granularity: the bytes malloc has handed out,
+    # and the anonymous resident memory the operator sees, which also keeps
+    # what malloc holds free for reuse. Of it, the heap and what lies outside
+    # are printed, as where a large block goes is malloc's choice; the whole
+    # resident figure also moves with library and font pages.
     ref = runs["reference"]
     for run in runs.values():
         run["anon_all"] = [h + a for h, a in zip(run["heap_kib"], run["anon_kib"])]
@@ -219,8 +218,10 @@ def tick_memory(bench_dir, display, workdir, report, ticks, interval_ms=1):
         report.add(f"malloc'd bytes, growth over {ticks} ticks, {mode} (KiB)", level(r["inuse"]),
                    level(ref["inuse"]), "reference window", "KiB", "<= ref. + 16 KiB",
                    ratio=False, highest=max(level(ref["inuse"]), 0) + 16)
-        for figure, key in (("anonymous resident", "anon_all"),
-                            ("  of it the heap (smaps)", "heap_kib"),
+        report.add(f"  anonymous resident, growth, {mode} (KiB)", level(r["anon_all"]),
+                   level(ref["anon_all"]), "reference window", "KiB", "<= ref. + 64 KiB",
+                   ratio=False, highest=max(level(ref["anon_all"]), 0) + 64)
+        for figure, key in (("  of it the heap (smaps)", "heap_kib"),
                             ("  of it outside the heap", "anon_kib"),
                             ("whole resident", "rss_kib")):
             report.add(f"  {figure}, {mode} (KiB)", level(r[key]), level(ref[key]),

@@ -164,8 +164,15 @@ private:
         const std::size_t cut = Cut();
         const std::size_t kept = shown_.size() - cut;
         std::size_t drawn = lines_.size();  // the first line drawn on its own
+        // The document keeps the text of every line cut from it until that
+        // passes 96 KiB, some 4,000 ticks, and malloc keeps the pages after
+        // it is let go: written whole now and then, it holds no more than the
+        // last lines cut.
+        cutSinceWritten_ += cut;
         // A hidden widget scrolls to its text cursor when it is shown.
-        if (foreign_ || kept == 0 || !edit->isVisible()) {
+        if (foreign_ || kept == 0 || !edit->isVisible() ||
+            cutSinceWritten_ >= kCutLinesBeforeWrite) {
+            cutSinceWritten_ = 0;
             QString text;
             for (const std::string& line : lines_) text += Shown(line) + '\n';
             edit->setPlainText(text);
@@ -223,6 +230,8 @@ private:
     bool showPending_ = false;
     bool editing_ = false;
     bool foreign_ = false;
+    static constexpr std::size_t kCutLinesBeforeWrite = 256;
+    std::size_t cutSinceWritten_ = 0;
 };
 
 TMemo::TMemo(TComponent* owner, TWinControl* parent)

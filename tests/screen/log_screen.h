@@ -160,9 +160,24 @@ TYPED_TEST_P(LogOnScreen, TicksWhileTheWindowIsHidden) {
     }
 }
 
+// A long run has the log's text written whole now and then, between ticks
+// that show only their new line.
+TYPED_TEST_P(LogOnScreen, LongRunPastTheTextWrittenWhole) {
+    REQUIRE_ISOLATED_NETWORK();
+    this->Start();
+    // The ticks are the test's: the window's own timer would add some
+    // between the two captures on a slow run.
+    this->form->Timer1->SetEnabled(false);
+    for (int i = 0; i < 200; ++i) {
+        this->Tick();
+        vcl::Application->ProcessMessages();
+    }
+    this->Ticks(80, "after 200 ticks");
+}
+
 REGISTER_TYPED_TEST_SUITE_P(LogOnScreen, TicksCuttingOneLineAtATime,
                             TicksWithTheViewAtTheFirstLines, FailedSendsAddingTwoLinesATick,
                             StopAndStartLinesCutTogether, FileModeEarlyEndsThenASend,
-                            TicksWhileTheWindowIsHidden);
+                            TicksWhileTheWindowIsHidden, LongRunPastTheTextWrittenWhole);
 
 }  // namespace screen

@@ -510,6 +510,13 @@ TEST_F(FormTest, MemoShowsItsLinesAsTheWholeTextWould) {
                  tick(l, i);
              }
          }},
+        {"a long run shown tick by tick, the text written whole now and then",
+         [tick](vcl::TStrings& l) {
+             for (int i = 0; i < 600; ++i) {
+                 tick(l, i);
+                 vcl::Application->ProcessMessages();
+             }
+         }},
         {"all deleted one by one",
          [](vcl::TStrings& l) {
              while (l.Count() > 0) l.Delete(0);
