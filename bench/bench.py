@@ -193,9 +193,10 @@ def tick_memory(bench_dir, display, workdir, report, ticks, interval_ms=1):
             end(process)
 
     def level(values):
-        # The highest point from before the first tick on: the log's document
-        # piles up the text it no longer holds and frees it every few thousand
-        # ticks, so memory saws up and down; its top is what the run reaches.
+        # The highest point from before the first tick on: a text widget's
+        # document piles up the text it no longer holds and, left alone,
+        # frees it every few thousand ticks, so memory saws up and down; its
+        # top is what the run reaches.
         return max(values) - values[0]
 
     def rise(values):

@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
     const long ticks = std::atol(argv[2]);
     const int interval = argc > 3 ? std::atoi(argv[3]) : 1;
     if (ticks < 1 || interval < 1) return Usage(argv[0]);
-    // 400 samples: the log's document frees the text it piled up every few
-    // thousand ticks, and its highest point is to be seen.
+    // 400 samples: a text widget's document left alone frees the text it
+    // piled up every few thousand ticks, and its highest point is to be seen.
     Recorder recorder(ticks, std::max(1L, ticks / 400));
 
     if (which == "reference") {
